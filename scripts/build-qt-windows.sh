@@ -44,6 +44,11 @@ options=(
   -DFEATURE_concurrent=OFF
   -DFEATURE_xml=OFF
   -DFEATURE_opengl_desktop=OFF
+  # The second platform plugin for Windows (Direct2D) compiles the whole Windows plugin again;
+  # the program loads the plain one. No JPEG or GIF image is ever read.
+  -DFEATURE_direct2d=OFF
+  -DFEATURE_jpeg=OFF
+  -DFEATURE_gif=OFF
   -DFEATURE_system_zlib=OFF
   -DFEATURE_system_pcre2=OFF
   -DFEATURE_system_harfbuzz=OFF
