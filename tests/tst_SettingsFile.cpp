@@ -195,7 +195,8 @@ void TestSettingsFile::rewriteNormalisesFile_data()
         << Bytes("[A]\r\nk=1\r\n[B]\r\n[a]\r\nk=2\r\nk=3\r\n")
         << Bytes("[A]\r\nk=1\r\n\r\n[B]\r\n\r\n[a]\r\nk=2\r\nk=3\r\n\r\n");
     QTest::newRow("lone CR and LF end lines") << Bytes("[A]\nk=1\rm=2") << Bytes("[A]\r\nk=1\r\nm=2\r\n\r\n");
-    QTest::newRow("U+0000 ends the text") << Bytes("[A]\r\nk=1\0m=2\r\n[B]\r\n"sv) << Bytes("[A]\r\nk=1\r\n\r\n");
+    QTest::newRow("U+0000 inside a value stays, and so does what follows it")
+        << Bytes("[A]\r\nk=1\0m=2\r\n[B]\r\nx=y\r\n"sv) << Bytes("[A]\r\nk=1\0m=2\r\n\r\n[B]\r\nx=y\r\n\r\n"sv);
     QTest::newRow("no sections give an empty file") << Bytes("; none\r\nk=1\r\n") << QByteArray();
     QTest::newRow("Windows-1252 stays one byte a character") << Bytes("[A]\r\nk=Gr\xF6\xDF"
                                                                       "e \x80\r\n")

@@ -22,9 +22,6 @@ namespace {
 // document does in words of several characters.
 QStringList LinesByRule(QStringView text)
 {
-    const qsizetype end = text.indexOf(QChar(u'\0'));
-    if (end >= 0)
-        text.truncate(end);
     QStringList lines;
     QString line;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -127,7 +124,7 @@ void TestTextFileReading::load_data()
     QTest::newRow("CR LF CR LF") << "a\r\n\r\nb"_ba << aEmptyB << unmarked;
     QTest::newRow("CR LF alone") << "\r\n"_ba << QStringList{QString()} << unmarked;
     QTest::newRow("empty file") << QByteArray() << QStringList() << unmarked;
-    QTest::newRow("U+0000 ends the text") << "a\0b\r\nc"_ba << QStringList{u"a"_s} << unmarked;
+    QTest::newRow("U+0000 is text") << "a\0b\r\nc"_ba << QStringList{u"a\0b"_s, u"c"_s} << unmarked;
     QTest::newRow("Windows-1252") << "\x80\x9F\xE4\xFF"_ba << QStringList{u"€Ÿäÿ"_s} << ansi;
     QTest::newRow("Windows-1252 umlauts") << "Datenb\xE4nke=Gr\xFC\xDF"
                                              "e\r\n"_ba
@@ -141,10 +138,14 @@ void TestTextFileReading::load_data()
                                           << OffWindowsOrOnWindows(QStringList{u"Datenbänke=Grüße"_s, u"€"_s},
                                                                    QStringList{u"DatenbÃ¤nke=GrÃ¼ÃŸe"_s, u"â‚¬"_s})
                                           << unmarked;
-    QTest::newRow("UTF-8 without a mark, bytes behind U+0000 decide nothing")
-        << "\xC3\xA4\0\xFF"_ba << OffWindowsOrOnWindows(QStringList{u"ä"_s}, QStringList{u"Ã¤"_s}) << unmarked;
-    QTest::newRow("Windows-1252 before U+0000 decides") << "\xE4\0\xC3\xA4"_ba << QStringList{u"ä"_s} << ansi;
-    QTest::newRow("UTF-16 LE without a mark") << "a\0=\0001\0"_ba << QStringList{u"a"_s} << unmarked;
+    QTest::newRow("UTF-8 without a mark, bytes behind U+0000 decide too")
+        << "\xC3\xA4\0\xFF"_ba << QStringList{u"Ã¤\0ÿ"_s} << ansi;
+    QTest::newRow("UTF-8 without a mark around U+0000")
+        << "\xC3\xA4\0\xC3\xA4"_ba << OffWindowsOrOnWindows(QStringList{u"ä\0ä"_s}, QStringList{u"Ã¤\0Ã¤"_s})
+        << unmarked;
+    QTest::newRow("Windows-1252 around U+0000") << "\xE4\0\xC3\xA4"_ba << QStringList{u"ä\0Ã¤"_s} << ansi;
+    QTest::newRow("UTF-16 LE without a mark")
+        << "a\0=\0001\0"_ba << QStringList{u"a\u0000=\u00001\u0000"_s} << unmarked;
     QTest::newRow("UTF-8 mark alone") << "\xEF\xBB\xBF"_ba << QStringList() << TTextEncoding::Utf8;
     QTest::newRow("UTF-8") << "\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F"
                               "e=1\r\nx"_ba
@@ -161,7 +162,7 @@ void TestTextFileReading::load_data()
     QTest::newRow("UTF-16 BE surrogate pair")
         << "\xFE\xFF\xD8\x3D\xDE\x00"_ba << QStringList{u"\U0001F600"_s} << TTextEncoding::Utf16BE;
     QTest::newRow("UTF-32 LE taken for UTF-16 LE")
-        << "\xFF\xFE\0\0a\0\0\0"_ba << QStringList() << TTextEncoding::Utf16LE;
+        << "\xFF\xFE\0\0a\0\0\0"_ba << QStringList{u"\0a\0"_s} << TTextEncoding::Utf16LE;
 }
 
 // While a file is read, other programs may read it too, but not write it: on Windows the file is
@@ -328,7 +329,7 @@ void TestTextFileReading::lineEndsAtEveryPlaceInAWord()
             QCOMPARE(FDir->Loaded(mark + before + "\r\ny=1"_ba).Lines(), (QStringList{line, u"y=1"_s}));
             QCOMPARE(FDir->Loaded(mark + before + "\r\r\n"_ba).Lines(), (QStringList{line, QString()}));
             QCOMPARE(FDir->Loaded(mark + before + QByteArray("\0z\r\n", 4)).Lines(),
-                     at == 0 ? QStringList() : QStringList{line});
+                     QStringList{line + QChar(u'\0') + u'z'});
         }
     }
 }

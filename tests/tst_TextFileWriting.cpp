@@ -45,6 +45,8 @@ private slots:
     void saveRefusesFileChangedSinceVersion();
     void saveKeepsLinkModeAndOwner();
     void saveInPlaceWhereFolderIsLocked();
+    void saveFollowsLinksAsTheSystemDoes_data();
+    void saveFollowsLinksAsTheSystemDoes();
 
 private:
     std::unique_ptr<TFixtureFolder> FDir;
@@ -66,8 +68,19 @@ void TestTextFileWriting::saveRoundTrip_data()
     QTest::newRow("one empty line") << "\r\n"_ba
                                     << "\r\n"_ba;
     QTest::newRow("empty legacy file") << QByteArray() << QByteArray();
-    QTest::newRow("text after U+0000 is lost") << "a\0b\r\nc"_ba
-                                               << "a\r\n"_ba;
+    // A stray zero byte, and every line behind it, stay as they were, whatever the encoding.
+    QTest::newRow("U+0000 and what follows it stay") << "a\0b\r\nc"_ba
+                                                     << "a\0b\r\nc\r\n"_ba;
+    QTest::newRow("U+0000 in Windows-1252") << "\xE4\0x\r\n\0"_ba
+                                            << "\xE4\0x\r\n\0\r\n"_ba;
+    QTest::newRow("U+0000 in UTF-8 with a mark") << "\xEF\xBB\xBF"
+                                                    "a\0\xC3\xA4\r\nb"_ba
+                                                 << "\xEF\xBB\xBF"
+                                                    "a\0\xC3\xA4\r\nb\r\n"_ba;
+    QTest::newRow("U+0000 in UTF-16 LE") << "\xFF\xFE"
+                                            "a\0\0\0b\0"_ba
+                                         << "\xFF\xFE"
+                                            "a\0\0\0b\0\r\0\n\0"_ba;
     QByteArray upper;
     for (int byte = 0x80; byte <= 0xFF; ++byte)
         upper += char(byte);
@@ -373,6 +386,83 @@ void TestTextFileWriting::saveInPlaceWhereFolderIsLocked()
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{u"firebird.conf"_s});
 #else
     QSKIP("Folder permissions and owners as tested here exist on Unix only.");
+#endif
+}
+
+// Layouts of folders, files and symbolic links, each entry "name/" (a folder), "name" (a file that
+// holds "old") or "name -> target" (a link, its target as written). The save must reach the file
+// the system reads through the path, and touch no other: a ".." in a link's target leaves the real
+// folder the link lies in, not the folder the path's text names.
+void TestTextFileWriting::saveFollowsLinksAsTheSystemDoes_data()
+{
+    QTest::addColumn<QStringList>("layout");
+    QTest::addColumn<QString>("opened");
+    QTest::addColumn<QString>("written");
+
+    QTest::newRow("link to a file beside it")
+        << QStringList{u"real.conf"_s, u"firebird.conf -> real.conf"_s} << u"firebird.conf"_s << u"real.conf"_s;
+    // The server's folder is reached through a link; its file is a link that climbs out of the
+    // real folder. A look-alike lies where the path's text would climb to.
+    const QStringList linkedInstallation{u"real/"_s,
+                                         u"real/inst/"_s,
+                                         u"real/inst/fb/"_s,
+                                         u"real/inst/shared/"_s,
+                                         u"real/inst/fb/firebird.conf -> ../shared/firebird.conf"_s,
+                                         u"srv -> real/inst/fb"_s,
+                                         u"shared/"_s,
+                                         u"shared/firebird.conf"_s};
+    QTest::newRow("\"..\" behind a linked folder")
+        << linkedInstallation + QStringList{u"real/inst/shared/firebird.conf"_s} << u"srv/firebird.conf"_s
+        << u"real/inst/shared/firebird.conf"_s;
+    QTest::newRow("\"..\" behind a linked folder, file still missing")
+        << linkedInstallation << u"srv/firebird.conf"_s << u"real/inst/shared/firebird.conf"_s;
+    QTest::newRow("\"..\" after a linked folder inside the target")
+        << QStringList{u"a/"_s, u"a/b/"_s,     u"a/b/c.conf"_s, u"x -> a/b"_s,
+                       u"b/"_s, u"b/c.conf"_s, u"y/"_s,         u"y/firebird.conf -> ../x/../b/c.conf"_s}
+        << u"y/firebird.conf"_s << u"a/b/c.conf"_s;
+    QTest::newRow("absolute link to a linked folder")
+        << QStringList{u"data/"_s, u"data/etc/"_s, u"data/firebird.conf"_s, u"etc -> data/etc"_s,
+                       u"firebird.conf -> @/etc/../firebird.conf"_s}
+        << u"firebird.conf"_s << u"data/firebird.conf"_s;
+}
+
+void TestTextFileWriting::saveFollowsLinksAsTheSystemDoes()
+{
+#ifdef Q_OS_UNIX
+    QFETCH(QStringList, layout);
+    QFETCH(QString, opened);
+    QFETCH(QString, written);
+
+    const QString root = FDir->path();
+    QStringList files;
+    for (const QString &entry : layout) {
+        const qsizetype arrow = entry.indexOf(u" -> "_s);
+        if (arrow >= 0) {
+            // "@" stands for the test folder, for links that name an absolute path.
+            const QString target = entry.sliced(arrow + 4).replace(u'@', root);
+            const QString name = root + u'/' + entry.first(arrow);
+            QCOMPARE(symlink(QFile::encodeName(target).constData(), QFile::encodeName(name).constData()), 0);
+        } else if (entry.endsWith(u'/')) {
+            QVERIFY(QDir(root).mkdir(entry));
+        } else {
+            WriteFixture(root + u'/' + entry, "old\r\n"_ba);
+            files.append(entry);
+        }
+    }
+
+    TLineDocument document;
+    document.Add(u"new"_s);
+    document.SaveToFile(root + u'/' + opened);
+
+    QCOMPARE(FileBytes(root + u'/' + written), "new\r\n"_ba);
+    QCOMPARE(FileBytes(root + u'/' + opened), "new\r\n"_ba);
+    QVERIFY(QFileInfo(root + u'/' + opened).isSymLink());
+    for (const QString &file : files) {
+        if (file != written)
+            QCOMPARE(FileBytes(root + u'/' + file), "old\r\n"_ba);
+    }
+#else
+    QSKIP("Symbolic links as laid out here are tried on Unix only.");
 #endif
 }
 

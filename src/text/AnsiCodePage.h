@@ -22,7 +22,7 @@ QByteArray EncodeAnsi(QStringView text);
 // the UTF-8 mark on save.
 bool AnsiIsUtf8();
 
-// True when a file without a mark whose text is `bytes` (up to its first U+0000) is read, and then
+// True when a file without a mark whose text is `bytes` is read, and then
 // written, as UTF-8 without a mark rather than in the legacy code page.
 bool UnmarkedIsUtf8(QByteArrayView bytes);
 

@@ -3,16 +3,22 @@
 #include "text/Errors.h"
 #include "text/ExtendedAttributes_unix.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -223,14 +229,39 @@ bool ReadBack(int file, off_t size, QByteArray &bytes)
     return true;
 }
 
-// Where a symbolic link finally points: the file it stands for is written there, made there
-// should it be missing. The path itself when it is no link.
-QString FinalTarget(const QString &path)
+// The folder part and the name of a native absolute path, split at its last slash.
+std::pair<QByteArray, QByteArray> SplitFolderAndName(const QByteArray &path)
 {
-    QFileInfo file(path);
-    for (int depth = 0; depth < 40 && file.isSymLink(); ++depth)
-        file.setFile(file.symLinkTarget());
-    return file.absoluteFilePath();
+    const qsizetype slash = path.lastIndexOf('/');
+    return {slash == 0 ? "/"_ba : path.first(slash), path.sliced(slash + 1)};
+}
+
+// Where a symbolic link finally points, as a native absolute path: the file it stands for is
+// written there, made there should it be missing. The path itself, its folder resolved, when it is
+// no link. Every step goes the kernel's way: a relative link target starts from the real folder
+// the link lies in, so ".." in it leaves that real folder, never the folder the path's text names
+// (which may itself be reached through a link, and then lies elsewhere).
+QByteArray FinalTarget(const QString &path)
+{
+    QByteArray current = NativePath(path);
+    if (!current.startsWith('/'))
+        current = NativePath(QDir::currentPath()) + '/' + current;
+    for (int depth = 0; depth < 40; ++depth) {
+        const auto [folder, name] = SplitFolderAndName(current);
+        char real[PATH_MAX];
+        // A folder that does not exist is left as named: making the file there fails with its reason.
+        if (!realpath(folder.constData(), real))
+            return current;
+        const QByteArray realFolder(real);
+        current = (realFolder == "/" ? QByteArray() : realFolder) + '/' + name;
+        char target[PATH_MAX];
+        const ssize_t length = readlink(current.constData(), target, sizeof target);
+        if (length < 0 || length == sizeof target)
+            return current;
+        const QByteArray linked(target, length);
+        current = linked.startsWith('/') ? linked : realFolder + '/' + linked;
+    }
+    return current;
 }
 
 } // namespace
@@ -418,10 +449,10 @@ TNewFile::TNewFile(const QString &path)
     : F(std::make_unique<TState>())
 {
     F->Path = path;
-    const QFileInfo target(FinalTarget(path));
-    F->Target = NativePath(target.absoluteFilePath());
-    F->Name = NativePath(target.fileName());
-    F->Folder.Reset(open(NativePath(target.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    F->Target = FinalTarget(path);
+    const auto [folder, name] = SplitFolderAndName(F->Target);
+    F->Name = name;
+    F->Folder.Reset(open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (F->Folder.Get() < 0)
         throw EFCreateError(path, SystemErrorText(errno));
     // Decided before a byte is written, so that the content is written once, either way.

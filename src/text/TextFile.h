@@ -31,11 +31,11 @@ using TLineSource = std::function<void(const TLineSink &sink)>;
 // in; only a mark of that encoding is skipped. A detected encoding is given even when decoding
 // then fails, but not when the file cannot be read.
 //
-// Decoding: UTF-8 strictly (throws EEncodingError); UTF-8 without a mark up to the first U+0000,
-// in the legacy code page should that text not be valid UTF-8; UTF-16 ignoring an odd last byte
+// Decoding: UTF-8 strictly (throws EEncodingError); UTF-8 without a mark, in the legacy code page
+// should the file not be valid UTF-8; UTF-16 ignoring an odd last byte
 // (a single byte throws EEncodingError); Ansi through the legacy code page, which never fails.
-// CR, LF and CR LF each end a line (LF CR ends two); U+0000 ends the text; text after the last
-// break forms a last line only when it is not empty. Gives the version of the file as it was opened.
+// CR, LF and CR LF each end a line (LF CR ends two); U+0000 is a character like any other, kept
+// where it stands; text after the last break forms a last line only when it is not empty. Gives the version of the file as it was opened.
 TFileVersion ReadTextLines(const QString &path, TTextEncoding &encoding, const TLineSink &sink);
 
 // Replaces the file's content with the lines `source` gives, so that it is never left half-written:

@@ -22,17 +22,10 @@
 
 namespace {
 
-// How a file without a mark whose text (up to its first U+0000) is `bytes` is read.
+// How a file without a mark whose text is `bytes` is read.
 TTextEncoding UnmarkedEncoding(QByteArrayView bytes)
 {
     return UnmarkedIsUtf8(bytes) ? TTextEncoding::Utf8NoMark : TTextEncoding::Ansi;
-}
-
-// The text of a file ends at its first U+0000, which is a zero byte in every byte encoding.
-QByteArrayView BytesBeforeNull(QByteArrayView bytes)
-{
-    const qsizetype end = bytes.indexOf('\0');
-    return end < 0 ? bytes : bytes.first(end);
 }
 
 // The mark is handled by the caller, so a second mark right behind it is text and must stay.
@@ -102,11 +95,12 @@ const Unit *SkipToLowUnit(const Unit *at, const Unit *end)
 }
 
 // Hands the lines of the text from `begin` to `end` to `sink`: CR, LF and CR LF each end a line,
-// U+0000 ends the text, and what follows the last break is a line when it is not empty. Bytes
-// are ASCII, handed on as they are, and searched eight at a time. Gives the position of the U+0000
-// that ended the text, or -1.
+// and what follows the last break is a line when it is not empty. Every other unit is text, U+0000
+// too: a stray zero byte that a crashed editor or a damaged disk left is kept like any character,
+// so that a save never loses what follows it. Bytes are ASCII, handed on as they are, and searched
+// eight at a time.
 template <typename Unit>
-qsizetype SplitUnits(const Unit *begin, const Unit *end, const TLineSink &sink)
+void SplitUnits(const Unit *begin, const Unit *end, const TLineSink &sink)
 {
     static_assert(std::is_same_v<Unit, uchar> || std::is_same_v<Unit, char16_t>);
     const auto addLine = [&sink](const Unit *from, const Unit *to) {
@@ -118,11 +112,6 @@ qsizetype SplitUnits(const Unit *begin, const Unit *end, const TLineSink &sink)
     const Unit *start = begin;
     for (const Unit *at = SkipToLowUnit(start, end); at < end; at = SkipToLowUnit(at, end)) {
         const Unit unit = *at;
-        if (unit == 0) {
-            if (start < at)
-                addLine(start, at);
-            return at - begin;
-        }
         if (unit != u'\r' && unit != u'\n') {
             ++at;
             continue;
@@ -133,13 +122,12 @@ qsizetype SplitUnits(const Unit *begin, const Unit *end, const TLineSink &sink)
     }
     if (start < end)
         addLine(start, end);
-    return -1;
 }
 
-qsizetype SplitLines(QStringView text, const TLineSink &sink)
+void SplitLines(QStringView text, const TLineSink &sink)
 {
     const char16_t *units = text.utf16();
-    return SplitUnits(units, units + text.size(), sink);
+    SplitUnits(units, units + text.size(), sink);
 }
 
 // A file read a chunk at a time. Read failures throw EFOpenError.
@@ -214,15 +202,7 @@ TTextEncoding ReadByteText(TFileReader &reader, QByteArray &pending, TTextEncodi
         const qsizetype complete = CompleteLinesEnd(pending, scanned, atEnd);
         if (complete > 0) {
             const auto *bytes = reinterpret_cast<const uchar *>(pending.constData());
-            const qsizetype null = SplitUnits(bytes, bytes + complete, sink);
-            if (null >= 0) {
-                // Marked UTF-8 is decoded strictly to the end of the file, beyond its text.
-                if (encoding == TTextEncoding::Utf8) {
-                    reader.ReadRest(pending);
-                    DecodeUtf8(QByteArrayView(pending).sliced(null + 1));
-                }
-                return asciiEncoding();
-            }
+            SplitUnits(bytes, bytes + complete, sink);
             // The incomplete line moves to the front, where the next chunk joins it. Removing the
             // complete lines would only move the array's start, and the next chunk would need a
             // new array whose every page faults in afresh.
@@ -238,13 +218,13 @@ TTextEncoding ReadByteText(TFileReader &reader, QByteArray &pending, TTextEncodi
     // `pending` begins where a line begins.
     reader.ReadRest(pending);
     if (encoding == TTextEncoding::None)
-        encoding = UnmarkedEncoding(BytesBeforeNull(pending));
+        encoding = UnmarkedEncoding(pending);
     switch (encoding) {
     case TTextEncoding::Utf8:
         SplitLines(DecodeUtf8(pending), sink);
         break;
     case TTextEncoding::Utf8NoMark:
-        SplitLines(DecodeUnmarkedUtf8(BytesBeforeNull(pending)), sink);
+        SplitLines(DecodeUnmarkedUtf8(pending), sink);
         break;
     default:
         SplitLines(DecodeAnsi(pending), sink);
