@@ -6,7 +6,8 @@
 bool FindDefaultInstance(QString &folder)
 {
     std::wstring value;
-    switch (ReadDefaultInstance(value)) {
+    TRegistryView view = TRegistryView::None;
+    switch (ReadDefaultInstance(value, view)) {
     case TRegistryResult::KeyMissing:
         return false;
     case TRegistryResult::WrongType:

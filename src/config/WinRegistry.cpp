@@ -25,13 +25,11 @@ constexpr const wchar_t *InstancesKey = L"SOFTWARE\\Firebird Project\\Firebird S
 // Windows keeps text in UTF-16, as wchar_t.
 const wchar_t *const ValueName = reinterpret_cast<const wchar_t *>(DefaultInstanceValueName);
 
-} // namespace
-
-TRegistryResult ReadDefaultInstance(std::wstring &value)
+// Reads the value in one view, as ReadDefaultInstance describes.
+TRegistryResult ReadInView(REGSAM view, std::wstring &value)
 {
     HKEY handle = nullptr;
-    // The server's installer records its instances in the 32-bit view, also on 64-bit Windows.
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, InstancesKey, 0, KEY_READ | KEY_WOW64_32KEY, &handle) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, InstancesKey, 0, KEY_READ | view, &handle) != ERROR_SUCCESS)
         return TRegistryResult::KeyMissing;
     const TRegistryKey key(handle);
 
@@ -60,4 +58,39 @@ TRegistryResult ReadDefaultInstance(std::wstring &value)
         value = std::move(text);
         return TRegistryResult::Found;
     }
+}
+
+} // namespace
+
+TRegistryResult ReadDefaultInstance(std::wstring &value, TRegistryView &view)
+{
+    // A 32-bit program sees the 32-bit view unless it asks for the 64-bit one by name, and a
+    // 64-bit program the other way round: both views are named.
+    struct TAnswer {
+        TRegistryView View;
+        TRegistryResult Result;
+        std::wstring Value;
+    };
+    TAnswer answers[] = {{TRegistryView::Bits64, TRegistryResult::KeyMissing, {}},
+                         {TRegistryView::Bits32, TRegistryResult::KeyMissing, {}}};
+    answers[0].Result = ReadInView(KEY_WOW64_64KEY, answers[0].Value);
+    answers[1].Result = ReadInView(KEY_WOW64_32KEY, answers[1].Value);
+    const auto take = [&](const TAnswer &answer) {
+        view = answer.View;
+        if (answer.Result == TRegistryResult::Found)
+            value = answer.Value;
+        return answer.Result;
+    };
+    for (const TAnswer &answer : answers) {
+        if (answer.Result == TRegistryResult::Found && !answer.Value.empty())
+            return take(answer);
+    }
+    for (const TRegistryResult result : {TRegistryResult::WrongType, TRegistryResult::Found}) {
+        for (const TAnswer &answer : answers) {
+            if (answer.Result == result)
+                return take(answer);
+        }
+    }
+    view = TRegistryView::None;
+    return TRegistryResult::KeyMissing;
 }

@@ -14,6 +14,14 @@ enum class TRegistryResult {
     WrongType // "DefaultInstance" holds something other than a string
 };
 
-// Opens HKLM\SOFTWARE\Firebird Project\Firebird Server\Instances in the 32-bit registry view and
-// reads the string value "DefaultInstance".
-TRegistryResult ReadDefaultInstance(std::wstring &value);
+// The registry view a record was read from: a 64-bit server's installer writes the 64-bit one, a
+// 32-bit server's the 32-bit one (Wow6432Node), on the same machine.
+enum class TRegistryView { None, Bits64, Bits32 };
+
+// Reads the string value "DefaultInstance" of HKLM\SOFTWARE\Firebird Project\Firebird
+// Server\Instances, asking the 64-bit view first and then the 32-bit one, whichever bitness the
+// program has: the first view whose value names a folder wins, so a 64-bit server registered
+// beside a 32-bit one is the one found. Where neither names a folder, a value of the wrong type is
+// reported (WrongType), else a key without the value (Found, empty), else KeyMissing. `view` tells
+// which view answered; None with KeyMissing.
+TRegistryResult ReadDefaultInstance(std::wstring &value, TRegistryView &view);

@@ -1,5 +1,5 @@
 // Prints what ReadDefaultInstance reports, for run.sh to compare: the result, the value's length
-// in UTF-16 units and the value in brackets, and for a value of the wrong type the message the
+// in UTF-16 units, the value in brackets, the view that answered, and for a value of the wrong type the message the
 // program shows. The value starts as "untouched", so a result that must leave it alone shows
 // whether it did.
 
@@ -35,13 +35,27 @@ const char *ResultName(TRegistryResult result)
     return "?";
 }
 
+const char *ViewName(TRegistryView view)
+{
+    switch (view) {
+    case TRegistryView::None:
+        return "-";
+    case TRegistryView::Bits64:
+        return "64-bit";
+    case TRegistryView::Bits32:
+        return "32-bit";
+    }
+    return "?";
+}
+
 } // namespace
 
 int main()
 {
     std::wstring value = L"untouched";
-    const TRegistryResult result = ReadDefaultInstance(value);
-    std::printf("%s %u [%s]", ResultName(result), unsigned(value.size()), Utf8(value).c_str());
+    TRegistryView view = TRegistryView::None;
+    const TRegistryResult result = ReadDefaultInstance(value, view);
+    std::printf("%s %u [%s] %s", ResultName(result), unsigned(value.size()), Utf8(value).c_str(), ViewName(view));
     if (result == TRegistryResult::WrongType) {
         const std::u16string message = RegistryTypeErrorText(DefaultInstanceValueName);
         std::printf(" %s", Utf8(std::wstring(message.begin(), message.end())).c_str());

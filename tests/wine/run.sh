@@ -2,7 +2,7 @@
 # Cross-compiles the registry reader with a small driver and runs it under Wine in a fresh
 # prefix (WORK_DIR/prefix), checking its answer after each change of the registry. With a 32-bit
 # MinGW compiler it also builds the 32-bit driver, as the program itself ships; Wine here runs
-# only 64-bit programs, which read the same 32-bit registry view.
+# only 64-bit programs, which name each view as the 32-bit one does.
 # Usage: run.sh MINGW_CXX WINE64 WINESERVER SOURCE_DIR WORK_DIR [MINGW_CXX_32]
 set -eu
 
@@ -59,39 +59,54 @@ set_value() {
     reg add "$key32" /v DefaultInstance /t "$1" /d "$2" /f
 }
 
-expect 'KeyMissing 9 [untouched]'
+expect 'KeyMissing 9 [untouched] -'
 
-# The 64-bit view is not the one a 32-bit server installer writes.
+# A 64-bit server's installer writes the 64-bit view, a 32-bit one's the 32-bit view; both are read.
 reg add "$key" /v DefaultInstance /t REG_SZ /d 'C:\Server64\' /f
-expect 'KeyMissing 9 [untouched]'
+expect 'Found 12 [C:\Server64\] 64-bit'
 
-reg add "$key32" /f
-expect 'Found 0 []'
+# With both, the 64-bit server is the one found.
+reg add "$key32" /v DefaultInstance /t REG_SZ /d 'C:\Server32\' /f
+expect 'Found 12 [C:\Server64\] 64-bit'
+
+# A 64-bit record without a folder gives way to a 32-bit one that has it.
+reg add "$key" /v DefaultInstance /t REG_SZ /d '' /f
+expect 'Found 12 [C:\Server32\] 32-bit'
+reg delete "$key" /f
+expect 'Found 12 [C:\Server32\] 32-bit'
+
+reg delete "$key32" /v DefaultInstance /f
+expect 'Found 0 [] 32-bit'
 
 set_value REG_SZ 'C:\Program Files (x86)\Firebird\Firebird_3_0\'
-expect 'Found 45 [C:\Program Files (x86)\Firebird\Firebird_3_0\]'
+expect 'Found 45 [C:\Program Files (x86)\Firebird\Firebird_3_0\] 32-bit'
 
 # Without the trailing backslash the folder comes back as written; the caller appends one.
 set_value REG_SZ 'C:\Program Files (x86)\Firebird\Firebird_3_0'
-expect 'Found 44 [C:\Program Files (x86)\Firebird\Firebird_3_0]'
+expect 'Found 44 [C:\Program Files (x86)\Firebird\Firebird_3_0] 32-bit'
 
 set_value REG_SZ ''
-expect 'Found 0 []'
+expect 'Found 0 [] 32-bit'
 
 set_value REG_EXPAND_SZ '%ProgramFiles%\Firebird'
-expect 'Found 23 [%ProgramFiles%\Firebird]'
+expect 'Found 23 [%ProgramFiles%\Firebird] 32-bit'
 
 long="C:\\$(printf '%0300d' 0)\\"
 set_value REG_SZ "$long"
-expect "Found 304 [$long]"
+expect "Found 304 [$long] 32-bit"
 
 set_value REG_DWORD 1
-expect "WrongType 9 [untouched] Ungültiger Datentyp für 'DefaultInstance'"
+expect "WrongType 9 [untouched] 32-bit Ungültiger Datentyp für 'DefaultInstance'"
+
+# A wrong type in one view does not hide a folder in the other.
+reg add "$key" /v DefaultInstance /t REG_SZ /d 'C:\Server64\' /f
+expect 'Found 12 [C:\Server64\] 64-bit'
+reg delete "$key" /f
 
 set_value REG_MULTI_SZ 'C:\a\0C:\b'
-expect "WrongType 9 [untouched] Ungültiger Datentyp für 'DefaultInstance'"
+expect "WrongType 9 [untouched] 32-bit Ungültiger Datentyp für 'DefaultInstance'"
 
 reg delete "$key32" /v DefaultInstance /f
-expect 'Found 0 []'
+expect 'Found 0 [] 32-bit'
 
 [ "$failures" -eq 0 ]
