@@ -27,7 +27,9 @@ while IFS= read -r file; do
         status=1
         continue
     fi
-    for header in $(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$file"); do
+    # As the preprocessor reads them: blanks and tabs may stand before and after the "#", and
+    # none is needed before the name.
+    for header in $(sed -n 's/^[[:blank:]]*#[[:blank:]]*include[[:blank:]]*"\([^"]*\)".*/\1/p' "$file"); do
         folder=$(dirname "$header")
         if [ "$folder" = . ]; then
             echo "$file: \"$header\" is not a rooted path"
