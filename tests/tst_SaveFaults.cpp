@@ -380,6 +380,15 @@ void TestSaveFaults::init()
 {
     FDir = std::make_unique<QTemporaryDir>();
     QVERIFY(FDir->isValid());
+    // The user's own data folder, where an in-place save keeps the old text when the file's folder
+    // lets it make no copy there; "nobody" may write it.
+    const QString userData = FDir->filePath(u"userdata"_s);
+    QVERIFY(QDir().mkdir(userData));
+#ifdef Q_OS_UNIX
+    if (geteuid() == 0)
+        QCOMPARE(chown(QFile::encodeName(userData).constData(), NobodyId, NobodyId), 0);
+#endif
+    qputenv("XDG_DATA_HOME", QFile::encodeName(userData));
 }
 
 void TestSaveFaults::cleanup()

@@ -66,6 +66,16 @@ void CheckFileWritable(const QString &path);
 // permissions its folder hands down, and only a file of several names or in a folder that lets no
 // new file be made is written in place.
 //
+// In place, a complete copy of the old text is made durable first, "<name>.tessaro-old" beside
+// the file (KeptCopyBeside); where the folder lets no file be made there, or none be removed
+// again (append-only), in the user's own data folder (KeptCopyInUserFolder). No copy at all, or a
+// copy left by an earlier save that was cut short, refuses the save with EFCreateError before
+// anything is written: the old text is never overwritten without a copy to fall back on. A
+// failure while overwriting puts the old text back from memory and says so (EWriteError); only
+// should that fail too does the copy stay, named in the error. The copy goes once the new text is
+// on disk. The kernel clears the set-ID bits of a file written by anyone but an administrator; the
+// owner sets them again, anyone else gets ESetIdBitsLostError after the save.
+//
 // A failure leaves nothing behind in the folder. Only a process that dies while the new file
 // has a name of its own, "<name>.tessaro-" and six letters or digits, leaves it there: for the
 // moment before it takes the file's name, or, on a file system that makes no unnamed files, from
@@ -97,6 +107,18 @@ private:
     struct TState;
     std::unique_ptr<TState> F;
 };
+
+// Where an in-place save keeps the old text of the file at `target` (absolute, final target of
+// any link) while it overwrites it: beside it, "<name>.tessaro-old", and where no file can be made
+// beside it, in the user's own data folder, in "tessaro-kept" under the whole path with "%" and
+// "/" written as "%25" and "%2F".
+QString KeptCopyBeside(const QString &target);
+QString KeptCopyInUserFolder(const QString &target);
+
+// The copy of the old text that a save cut short (killed, or the machine stopped) while it wrote
+// the file at `path` in place left behind: its path, or an empty string when there is none. The
+// file itself may then be torn; the copy is the text it had before that save.
+QString LeftoverCopyOf(const QString &path);
 
 // Throws EFCreateError when `path` is a symbolic link that ends in a loop: a new file would be put
 // in place of the first link, where opening the file would have failed.
