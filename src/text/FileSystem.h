@@ -76,10 +76,11 @@ void CheckFileWritable(const QString &path);
 // on disk. The kernel clears the set-ID bits of a file written by anyone but an administrator; the
 // owner sets them again, anyone else gets ESetIdBitsLostError after the save.
 //
-// A failure leaves nothing behind in the folder. Only a process that dies while the new file
+// A failure leaves nothing behind in the folder but a copy of the old text that could not be put
+// back. Only a process that dies while the new file
 // has a name of its own, "<name>.tessaro-" and six letters or digits, leaves it there: for the
 // moment before it takes the file's name, or, on a file system that makes no unnamed files, from
-// the start.
+// the start; under that name too the replaced old file, between the exchange and its removal.
 class TNewFile {
 public:
     // Starts the new file for `path`, through symbolic links to their final target. Throws
@@ -100,7 +101,11 @@ public:
     // program makes right after is not taken for ours. Throws EWriteError when the content cannot
     // be made durable (the old file stays) or, rarely, when the folder's new entry cannot (the new
     // file is then in place), or when writing in place fails; EFCreateError when it cannot be put
-    // in place or the old file cannot be opened to be written in place.
+    // in place or the old file cannot be opened to be written in place, or no copy of its old text
+    // be made. Where the file system exchanges two names in one step, the replaced file keeps the
+    // new one's temporary name for a last look: changed after the check, it stays as
+    // "<name>.tessaro-other" and EOtherTextKeptError says so, after the save. ESetIdBitsLostError
+    // as above.
     TFileVersion Commit(const std::optional<TFileVersion> &expected);
 
 private:
