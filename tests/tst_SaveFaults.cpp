@@ -5,6 +5,9 @@
 // own, another program writing at the same time.
 
 #include "FileFixtures.h"
+#ifdef Q_OS_LINUX
+#include "SystemCallFaults.h"
+#endif
 #include "text/Errors.h"
 #include "text/LineDocument.h"
 #include "text/SettingsFile.h"
@@ -35,7 +38,6 @@
 #include <unistd.h>
 #endif
 #ifdef Q_OS_LINUX
-#include <dlfcn.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/xattr.h>
@@ -166,44 +168,6 @@ QByteArray Native(const QString &path)
 constexpr unsigned SharedGroup = 4322;
 
 #ifdef Q_OS_LINUX
-// The calls by which a save gives its new file the file's name, and makes a folder durable,
-// watched and failed at will. The test program's own definitions of them, right after this
-// namespace, come before the C library's for Qt's calls too, and pass every call on.
-struct TNamingSpy {
-    bool Active = false;
-    // The error code the next naming of a file "firebird.conf" fails with; 0 for none.
-    int FailNaming = 0;
-    // Runs once, right after a file was named "firebird.conf".
-    std::function<void()> AfterNaming;
-    // In order: "named" for each file named "firebird.conf", "synced folder <number>" for each
-    // folder made durable.
-    QStringList Events;
-};
-TNamingSpy Spy;
-
-template <typename TFunction>
-TFunction *NextDefinition(const char *name)
-{
-    return reinterpret_cast<TFunction *>(dlsym(RTLD_NEXT, name));
-}
-
-int Naming(const char *to, const std::function<int()> &call)
-{
-    if (!Spy.Active || !QByteArrayView(to).endsWith("firebird.conf"))
-        return call();
-    if (const int error = std::exchange(Spy.FailNaming, 0)) {
-        errno = error;
-        return -1;
-    }
-    const int result = call();
-    if (result == 0) {
-        Spy.Events.append(u"named"_s);
-        if (const std::function<void()> after = std::exchange(Spy.AfterNaming, nullptr))
-            after();
-    }
-    return result;
-}
-
 // Everything of a file but its text that a save must keep, as text: owner, group, mode and every
 // extended attribute, access control lists among them, with its value in hex.
 QString MetadataOf(const QString &path)
@@ -298,47 +262,14 @@ const QByteArray OtherBytes = "other=1\r\n"_ba;
 
 } // namespace
 
-#ifdef Q_OS_LINUX
-extern "C" int rename(const char *from, const char *to) noexcept
-{
-    static const auto next = NextDefinition<int(const char *, const char *)>("rename");
-    return Naming(to, [&] { return next(from, to); });
-}
-
-extern "C" int renameat(int fromFolder, const char *from, int toFolder, const char *to) noexcept
-{
-    static const auto next = NextDefinition<int(int, const char *, int, const char *)>("renameat");
-    return Naming(to, [&] { return next(fromFolder, from, toFolder, to); });
-}
-
-extern "C" int renameat2(int fromFolder, const char *from, int toFolder, const char *to, unsigned flags) noexcept
-{
-    static const auto next = NextDefinition<int(int, const char *, int, const char *, unsigned)>("renameat2");
-    return Naming(to, [&] { return next(fromFolder, from, toFolder, to, flags); });
-}
-
-extern "C" int linkat(int fromFolder, const char *from, int toFolder, const char *to, int flags) noexcept
-{
-    static const auto next = NextDefinition<int(int, const char *, int, const char *, int)>("linkat");
-    return Naming(to, [&] { return next(fromFolder, from, toFolder, to, flags); });
-}
-
-extern "C" int fsync(int descriptor)
-{
-    static const auto next = NextDefinition<int(int)>("fsync");
-    const int result = next(descriptor);
-    struct stat info;
-    if (Spy.Active && result == 0 && fstat(descriptor, &info) == 0 && S_ISDIR(info.st_mode))
-        Spy.Events.append(u"synced folder %1"_s.arg(info.st_ino));
-    return result;
-}
-#endif
-
 Q_DECLARE_METATYPE(TWriter)
 Q_DECLARE_METATYPE(TFault)
 Q_DECLARE_METATYPE(TOtherChange)
 Q_DECLARE_METATYPE(TRoad)
 Q_DECLARE_METATYPE(TRefusal)
+#ifdef Q_OS_LINUX
+Q_DECLARE_METATYPE(QList<TCallFault>)
+#endif
 
 class TestSaveFaults : public QObject {
     Q_OBJECT
@@ -369,6 +300,16 @@ private slots:
     void changeDuringSaveIsKept();
     void versionIsTheWrittenFilesOwn_data();
     void versionIsTheWrittenFilesOwn();
+    void inPlaceFaultPutsOldTextBack_data();
+    void inPlaceFaultPutsOldTextBack();
+    void leftoverCopyIsFoundAndKept_data();
+    void leftoverCopyIsFoundAndKept();
+    void setIdBitsAfterSave_data();
+    void setIdBitsAfterSave();
+    void saveKeepsFileAttributes_data();
+    void saveKeepsFileAttributes();
+    void lastMomentChangeIsKept_data();
+    void lastMomentChangeIsKept();
 
 private:
     std::unique_ptr<QTemporaryDir> FDir;
@@ -380,6 +321,15 @@ void TestSaveFaults::init()
 {
     FDir = std::make_unique<QTemporaryDir>();
     QVERIFY(FDir->isValid());
+    // The user's own data folder, where an in-place save keeps the old text when the file's folder
+    // lets it make no copy there; "nobody" may write it.
+    const QString userData = FDir->filePath(u"userdata"_s);
+    QVERIFY(QDir().mkdir(userData));
+#ifdef Q_OS_UNIX
+    if (geteuid() == 0)
+        QCOMPARE(chown(QFile::encodeName(userData).constData(), NobodyId, NobodyId), 0);
+#endif
+    qputenv("XDG_DATA_HOME", QFile::encodeName(userData));
 }
 
 void TestSaveFaults::cleanup()
@@ -391,7 +341,6 @@ void TestSaveFaults::cleanup()
 #ifdef Q_OS_LINUX
     if (!FAppendOnlyFolder.isEmpty())
         SetAppendOnly(FAppendOnlyFolder, false);
-    Spy = TNamingSpy();
 #endif
     FMountPoint.clear();
     FAppendOnlyFolder.clear();
@@ -882,6 +831,7 @@ void TestSaveFaults::refusedRenameWritesInPlace()
     WriteFixture(path, old);
     // A bind mount puts this file on the path, as a container does with a configuration file.
     const QString source = FDir->filePath(u"elsewhere.conf"_s);
+    std::optional<TSystemCallFaults> faults;
     switch (refusal) {
     case TRefusal::BindMount:
         if (geteuid() != 0)
@@ -897,12 +847,10 @@ void TestSaveFaults::refusedRenameWritesInPlace()
         FAppendOnlyFolder = folder;
         break;
     case TRefusal::Busy:
-        Spy.Active = true;
-        Spy.FailNaming = EBUSY;
+        faults.emplace(QList<TCallFault>{{TSystemCall::Naming, 1, EBUSY}});
         break;
     case TRefusal::CrossDevice:
-        Spy.Active = true;
-        Spy.FailNaming = EXDEV;
+        faults.emplace(QList<TCallFault>{{TSystemCall::Naming, 1, EXDEV}});
         break;
     }
     struct stat before;
@@ -947,8 +895,7 @@ void TestSaveFaults::failedRenameLeavesNothingBehind()
     const QByteArray old = "old\r\n"_ba;
     if (exists)
         WriteFixture(path, old);
-    Spy.Active = true;
-    Spy.FailNaming = error;
+    const TSystemCallFaults faults({{TSystemCall::Naming, 1, error}});
 
     TLineDocument document;
     document.Add(u"new"_s);
@@ -960,7 +907,7 @@ void TestSaveFaults::failedRenameLeavesNothingBehind()
     }
 
     QCOMPARE(message, CreateErrorText(path, error));
-    QCOMPARE(Spy.FailNaming, 0);
+    QVERIFY(faults.AllMet());
     if (exists)
         QCOMPARE(FileBytes(path), old);
     QCOMPARE(QDir(FDir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
@@ -991,17 +938,17 @@ void TestSaveFaults::folderIsSyncedAfterNaming()
         WriteFixture(path, "old\r\n"_ba);
     struct stat folder;
     QCOMPARE(stat(Native(FDir->path()).constData(), &folder), 0);
-    Spy.Active = true;
+    const TSystemCallFaults watched;
 
     TLineDocument document;
     document.Add(u"new"_s);
     document.SaveToFile(path);
 
     QCOMPARE(FileBytes(path), "new\r\n"_ba);
-    const qsizetype named = Spy.Events.lastIndexOf(u"named"_s);
-    QVERIFY2(named >= 0, qPrintable(Spy.Events.join(u", "_s)));
-    QVERIFY2(Spy.Events.indexOf(u"synced folder %1"_s.arg(folder.st_ino), named) > named,
-             qPrintable(Spy.Events.join(u", "_s)));
+    const QStringList events = watched.Events();
+    const qsizetype named = events.lastIndexOf(u"named"_s);
+    QVERIFY2(named >= 0, qPrintable(events.join(u", "_s)));
+    QVERIFY2(events.indexOf(u"synced folder %1"_s.arg(folder.st_ino), named) > named, qPrintable(events.join(u", "_s)));
 #else
     Q_UNUSED(exists);
     QSKIP("The system calls watched here are Linux's.");
@@ -1121,11 +1068,11 @@ void TestSaveFaults::versionIsTheWrittenFilesOwn()
     if (exists)
         WriteFixture(path, "old\r\n"_ba);
     TFileVersion written;
-    Spy.Active = true;
-    Spy.AfterNaming = [&] {
+    TSystemCallFaults watched;
+    watched.AfterNaming([&] {
         written = FileVersionOf(path);
         ChangeAsAnotherProgram(TOtherChange::Replaces, path);
-    };
+    });
 
     TLineDocument document;
     document.Add(u"new"_s);
@@ -1137,6 +1084,301 @@ void TestSaveFaults::versionIsTheWrittenFilesOwn()
     QCOMPARE(FileBytes(path), OtherBytes);
 #else
     Q_UNUSED(exists);
+    QSKIP("The system calls watched here are Linux's.");
+#endif
+}
+
+void TestSaveFaults::inPlaceFaultPutsOldTextBack_data()
+{
+#ifdef Q_OS_LINUX
+    QTest::addColumn<QList<TCallFault>>("faults");
+    QTest::addColumn<bool>("noFallocate");
+    QTest::addColumn<QByteArray>("saved");
+    // The error's message, the copy's path for "<copy>" and the file's for "<file>".
+    QTest::addColumn<QString>("message");
+    // What the file holds afterwards: the old text, or the saved one; and whether the copy of the
+    // old text is left beside it.
+    QTest::addColumn<bool>("oldText");
+    QTest::addColumn<bool>("copyLeft");
+
+    const QByteArray shorter = "new\r\n"_ba;
+    const QByteArray longer = QByteArray(9'000, 'n') + "\r\n"_ba;
+    const QString restored = u"Stream-Schreibfehler. Der alte Inhalt der Datei wurde wiederhergestellt"_s;
+    // The first pwrite and the first two fsyncs are the copy's and its folder's.
+    QTest::newRow("written, cut to length fails")
+        << QList<TCallFault>{{TSystemCall::Ftruncate, 1, EIO}} << false << shorter << restored << true << false;
+    QTest::newRow("the disk is full midway")
+        << QList<TCallFault>{{TSystemCall::Pwrite, 2, ENOSPC}} << false << longer << restored << true << false;
+    QTest::newRow("the file cannot be made durable")
+        << QList<TCallFault>{{TSystemCall::Fsync, 3, EIO}} << false << shorter << restored << true << false;
+    QTest::newRow("the old text cannot be put back either")
+        << QList<TCallFault>{{TSystemCall::Pwrite, 2, ENOSPC}, {TSystemCall::Pwrite, 3, EIO}} << false << shorter
+        << u"Stream-Schreibfehler. Die Datei ist nur zum Teil geschrieben; ihr alter Inhalt liegt vollständig in \"<copy>\""_s
+        << false << true;
+    QTest::newRow("no room for the copy beside it: it goes to the user's folder")
+        << QList<TCallFault>{{TSystemCall::Pwrite, 1, ENOSPC}} << false << shorter << QString() << false << false;
+    QTest::newRow("no room for a copy anywhere")
+        << QList<TCallFault>{{TSystemCall::Pwrite, 1, ENOSPC}, {TSystemCall::Pwrite, 2, ENOSPC}} << false << shorter
+        << u"Datei \"<file>\" kann nicht erstellt werden. Vor dem Schreiben an Ort und Stelle lässt sich keine Sicherung des alten Inhalts anlegen: "_s
+            + SystemErrorText(ENOSPC)
+        << true << false;
+    // glibc's stand-in for fallocate reads what it reserves: a handle for writing only fails.
+    QTest::newRow("file system without fallocate, the file grows")
+        << QList<TCallFault>{} << true << longer << QString() << false << false;
+#endif
+}
+
+// A hard-linked file is written in place: whatever fails after its first byte was overwritten,
+// the old text comes back, or stays whole beside it, and the error says which.
+void TestSaveFaults::inPlaceFaultPutsOldTextBack()
+{
+#ifdef Q_OS_LINUX
+    QFETCH(QList<TCallFault>, faults);
+    QFETCH(bool, noFallocate);
+    QFETCH(QByteArray, saved);
+    QFETCH(QString, message);
+    QFETCH(bool, oldText);
+    QFETCH(bool, copyLeft);
+
+    const QString path = FDir->filePath(u"firebird.conf"_s);
+    const QString copy = path + u".tessaro-old"_s;
+    const QByteArray old = SettingsBytes(4'000);
+    WriteFixture(path, old);
+    QCOMPARE(link(Native(path).constData(), Native(FDir->filePath(u"second.conf"_s)).constData()), 0);
+
+    std::optional<TSystemCallFaults> armed(std::in_place, faults);
+    if (noFallocate)
+        armed->FallocateAsEmulated();
+    const QString error = MessageOf<ETessaroError>([&] {
+        WriteTextLines(path, TTextEncoding::Ansi, [&](const TLineSink &sink) {
+            for (const QByteArray &line : saved.split('\n')) {
+                if (!line.isEmpty())
+                    sink(QString::fromLatin1(line.chopped(1)));
+            }
+        });
+    });
+    QVERIFY(armed->AllMet());
+    armed.reset();
+
+    QCOMPARE(error,
+             QString(message)
+                 .replace(u"<copy>"_s, QDir::toNativeSeparators(copy))
+                 .replace(u"<file>"_s, QDir::toNativeSeparators(path)));
+    if (oldText)
+        QCOMPARE(FileBytes(path), old);
+    else if (!copyLeft)
+        QCOMPARE(FileBytes(path), saved);
+    QCOMPARE(FileBytes(FDir->filePath(u"second.conf"_s)), FileBytes(path));
+    QCOMPARE(QFileInfo::exists(copy), copyLeft);
+    if (copyLeft) {
+        QCOMPARE(FileBytes(copy), old);
+        QCOMPARE(LeftoverCopyOf(path), copy);
+    } else {
+        QCOMPARE(LeftoverCopyOf(path), QString());
+    }
+#else
+    QSKIP("The system calls failed here are Linux's.");
+#endif
+}
+
+void TestSaveFaults::leftoverCopyIsFoundAndKept_data()
+{
+    QTest::addColumn<bool>("inUserFolder");
+    QTest::newRow("beside the file") << false;
+    QTest::newRow("in the user's folder") << true;
+}
+
+// A copy that a save cut short left is the old text of a file that may be torn: it is found for
+// the file, and no later save in place replaces it.
+void TestSaveFaults::leftoverCopyIsFoundAndKept()
+{
+    QFETCH(bool, inUserFolder);
+
+#ifdef Q_OS_UNIX
+    const QString path = FDir->filePath(u"firebird.conf"_s);
+    WriteFixture(path, "torn\r\n"_ba);
+    QCOMPARE(link(Native(path).constData(), Native(FDir->filePath(u"second.conf"_s)).constData()), 0);
+    QCOMPARE(LeftoverCopyOf(path), QString());
+    const QString copy = inUserFolder ? KeptCopyInUserFolder(path) : KeptCopyBeside(path);
+    QVERIFY(QDir().mkpath(QFileInfo(copy).absolutePath()));
+    WriteFixture(copy, "old\r\n"_ba);
+    QCOMPARE(LeftoverCopyOf(path), copy);
+    QCOMPARE(LeftoverCopyOf(FDir->filePath(u"second.conf"_s)), QString());
+
+    TLineDocument document;
+    document.Add(u"new"_s);
+    QCOMPARE(
+        MessageOf<ETessaroError>([&] { document.SaveToFile(path); }),
+        u"Datei \"%1\" kann nicht erstellt werden. Die Sicherung \"%2\" eines abgebrochenen Speicherns liegt noch dort; sie ist zu prüfen und zu entfernen"_s
+            .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(copy)));
+    QCOMPARE(FileBytes(path), "torn\r\n"_ba);
+    QCOMPARE(FileBytes(copy), "old\r\n"_ba);
+#else
+    Q_UNUSED(inUserFolder);
+    QSKIP("Hard links as made here exist on Unix only.");
+#endif
+}
+
+void TestSaveFaults::setIdBitsAfterSave_data()
+{
+    QTest::addColumn<uint>("owner");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("hardLinked");
+    QTest::addColumn<int>("modeAfter");
+    QTest::addColumn<bool>("reported");
+
+    // Nobody saves, a member of the group that may write the folder.
+    QTest::newRow("owner's file, replaced") << NobodyId << 06775 << false << 06775 << false;
+    QTest::newRow("owner's file, in place") << NobodyId << 06775 << true << 06775 << false;
+    // The group may execute: the kernel clears the set-group-ID bit, and only root may set it.
+    QTest::newRow("root's file, in place") << 0u << 02775 << false << 0775 << true;
+    // Without group execution the bit marks mandatory locking and stays.
+    QTest::newRow("root's file without group execution") << 0u << 02664 << false << 02664 << false;
+}
+
+// The kernel clears the set-ID bits when anyone but an administrator writes a file. The owner
+// sets them again; where the saver may not, the save says what was lost.
+void TestSaveFaults::setIdBitsAfterSave()
+{
+    QFETCH(uint, owner);
+    QFETCH(int, mode);
+    QFETCH(bool, hardLinked);
+    QFETCH(int, modeAfter);
+    QFETCH(bool, reported);
+
+#ifdef Q_OS_LINUX
+    if (geteuid() != 0)
+        QSKIP("Files of other owners and groups need administrator rights to set up.");
+    const QString folder = FDir->filePath(u"server"_s);
+    QVERIFY(QDir().mkdir(folder));
+    QVERIFY(QFile::setPermissions(FDir->path(), OthersMayEnter));
+    QCOMPARE(chown(Native(folder).constData(), 0, SharedGroup), 0);
+    QCOMPARE(chmod(Native(folder).constData(), 0775), 0);
+    const QString path = folder + u"/firebird.conf"_s;
+    WriteFixture(path, "old\r\n"_ba);
+    if (hardLinked)
+        QCOMPARE(link(Native(path).constData(), Native(folder + u"/second.conf"_s).constData()), 0);
+    QCOMPARE(chown(Native(path).constData(), owner, SharedGroup), 0);
+    QCOMPARE(chmod(Native(path).constData(), mode_t(mode)), 0);
+
+    const QString message = InChildProcess([&path] {
+        if (!BecomeNobodyInGroups({SharedGroup}))
+            return u"no change of identity"_s;
+        return MessageOf<ETessaroError>([&path] {
+            TLineDocument document;
+            document.Add(u"new"_s);
+            document.SaveToFile(path);
+        });
+    });
+
+    QCOMPARE(
+        message,
+        reported
+            ? u"Datei \"%1\" wurde gespeichert, doch das System hat beim Schreiben ihre Set-UID- und Set-GID-Bits gelöscht; nur ihr Eigentümer kann sie wieder setzen (chmod)"_s
+                  .arg(QDir::toNativeSeparators(path))
+            : QString());
+    QCOMPARE(FileBytes(path), "new\r\n"_ba);
+    struct stat after;
+    QCOMPARE(stat(Native(path).constData(), &after), 0);
+    QCOMPARE(int(after.st_mode & 07777), modeAfter);
+#else
+    Q_UNUSED(owner);
+    Q_UNUSED(mode);
+    Q_UNUSED(hardLinked);
+    Q_UNUSED(modeAfter);
+    Q_UNUSED(reported);
+    QSKIP("Owners and set-ID bits as tested here are Linux's.");
+#endif
+}
+
+void TestSaveFaults::saveKeepsFileAttributes_data()
+{
+    QTest::addColumn<int>("flags");
+    QTest::newRow("no access time (A)") << int(FS_NOATIME_FL);
+    QTest::newRow("no dump (d)") << int(FS_NODUMP_FL);
+    QTest::newRow("synchronous (S)") << int(FS_SYNC_FL);
+    QTest::newRow("no access time and no dump (A, d)") << int(FS_NOATIME_FL | FS_NODUMP_FL);
+    QTest::newRow("compressed (c)") << int(FS_COMPR_FL);
+}
+
+// The file attributes chattr sets stay with the file a save replaces.
+void TestSaveFaults::saveKeepsFileAttributes()
+{
+    QFETCH(int, flags);
+
+#ifdef Q_OS_LINUX
+    const QString path = FDir->filePath(u"firebird.conf"_s);
+    WriteFixture(path, "old\r\n"_ba);
+    const auto flagsOf = [&path](int &value) {
+        const int descriptor = open(Native(path).constData(), O_RDONLY | O_CLOEXEC);
+        const bool read = descriptor >= 0 && ioctl(descriptor, FS_IOC_GETFLAGS, &value) == 0;
+        if (descriptor >= 0)
+            close(descriptor);
+        return read;
+    };
+    int before = 0;
+    if (!flagsOf(before))
+        QSKIP("The temporary folder's file system has no file attributes.");
+    {
+        const int descriptor = open(Native(path).constData(), O_RDONLY | O_CLOEXEC);
+        int wanted = before | flags;
+        const bool set = ioctl(descriptor, FS_IOC_SETFLAGS, &wanted) == 0;
+        close(descriptor);
+        if (!set || !flagsOf(before) || (before & flags) != flags)
+            QSKIP(
+                qPrintable(u"The temporary folder's file system keeps no such attribute: "_s + SystemErrorText(errno)));
+    }
+
+    TLineDocument document;
+    document.Add(u"new"_s);
+    document.SaveToFile(path);
+
+    QCOMPARE(FileBytes(path), "new\r\n"_ba);
+    int after = 0;
+    QVERIFY(flagsOf(after));
+    QCOMPARE(after & flags, flags);
+    QCOMPARE(QDir(FDir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{u"firebird.conf"_s});
+#else
+    Q_UNUSED(flags);
+    QSKIP("File attributes as set here are Linux's.");
+#endif
+}
+
+void TestSaveFaults::lastMomentChangeIsKept_data()
+{
+    QTest::addColumn<TOtherChange>("change");
+    QTest::newRow("another appends") << TOtherChange::Appends;
+    QTest::newRow("another replaces") << TOtherChange::Replaces;
+}
+
+// Another program writes the file after the save's last look and before the new file takes its
+// name: its text is kept beside the file, and the save says where.
+void TestSaveFaults::lastMomentChangeIsKept()
+{
+    QFETCH(TOtherChange, change);
+
+#ifdef Q_OS_LINUX
+    const QString path = FDir->filePath(u"firebird.conf"_s);
+    const QByteArray old = "old=0\r\n"_ba;
+    WriteFixture(path, old);
+    const TFileVersion seen = FileVersionOf(path);
+    TSystemCallFaults watched;
+    watched.BeforeNaming([&] { ChangeAsAnotherProgram(change, path); });
+
+    TLineDocument document;
+    document.Add(u"new=1"_s);
+    const QString message = MessageOf<ETessaroError>([&] { document.SaveToFile(path, seen); });
+
+    const QString kept = path + u".tessaro-other"_s;
+    QCOMPARE(
+        message,
+        u"Datei \"%1\" wurde gespeichert, doch ein anderes Programm hatte sie im letzten Moment geändert. Dessen Text liegt jetzt in \"%2\""_s
+            .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(kept)));
+    QCOMPARE(FileBytes(path), "new=1\r\n"_ba);
+    QCOMPARE(FileBytes(kept), change == TOtherChange::Appends ? old + OtherBytes : OtherBytes);
+    QCOMPARE(document.FileVersion(), FileVersionOf(path));
+#else
+    Q_UNUSED(change);
     QSKIP("The system calls watched here are Linux's.");
 #endif
 }

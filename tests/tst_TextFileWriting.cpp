@@ -378,12 +378,20 @@ void TestTextFileWriting::saveInPlaceWhereFolderIsLocked()
         QCOMPARE(chown(QFile::encodeName(target).constData(), NobodyId, NobodyId), 0);
     QVERIFY(QFile::setPermissions(folder, readAndEnter));
     const auto unlock = qScopeGuard([&] { QFile::setPermissions(folder, writable); });
+    // The copy of the old text goes to the user's own data folder, as none can be made beside it.
+    const QString userData = FDir->filePath(u"userdata"_s);
+    QVERIFY(QDir().mkdir(userData));
+    if (root)
+        QCOMPARE(chown(QFile::encodeName(userData).constData(), NobodyId, NobodyId), 0);
+    qputenv("XDG_DATA_HOME", QFile::encodeName(userData));
+    const auto forget = qScopeGuard([] { qunsetenv("XDG_DATA_HOME"); });
 
     // Written in place, as no new file can be made beside it.
     QCOMPARE(SaveInChild(becomeUser, link, {u"new"_s}), QString());
     QCOMPARE(FileBytes(target), "new\r\n"_ba);
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{u"firebird.conf"_s});
+    QCOMPARE(LeftoverCopyOf(link), QString());
 #else
     QSKIP("Folder permissions and owners as tested here exist on Unix only.");
 #endif

@@ -27,6 +27,29 @@ EWriteError::EWriteError()
     : ETessaroError(u"Stream-Schreibfehler"_s)
 {}
 
+EWriteError::EWriteError(const QString &detail)
+    : ETessaroError(u"Stream-Schreibfehler. "_s + detail)
+{}
+
+ESavedWithNoticeError::ESavedWithNoticeError(const QString &message, const TFileVersion &version)
+    : ETessaroError(message),
+      FVersion(version)
+{}
+
+ESetIdBitsLostError::ESetIdBitsLostError(const QString &path, const TFileVersion &version)
+    : ESavedWithNoticeError(
+        u"Datei \"%1\" wurde gespeichert, doch das System hat beim Schreiben ihre Set-UID- und Set-GID-Bits gelöscht; nur ihr Eigentümer kann sie wieder setzen (chmod)"_s
+            .arg(MessagePath(path)),
+        version)
+{}
+
+EOtherTextKeptError::EOtherTextKeptError(const QString &path, const QString &keptPath, const TFileVersion &version)
+    : ESavedWithNoticeError(
+        u"Datei \"%1\" wurde gespeichert, doch ein anderes Programm hatte sie im letzten Moment geändert. Dessen Text liegt jetzt in \"%2\""_s
+            .arg(MessagePath(path), MessagePath(keptPath)),
+        version)
+{}
+
 EFileChangedError::EFileChangedError(const QString &path)
     : ETessaroError(
         u"Datei \"%1\" wurde während des Speicherns von einem anderen Programm geändert und nicht überschrieben"_s.arg(

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "text/FileSystem.h"
+
 #include <QByteArray>
 #include <QString>
 #include <exception>
@@ -35,10 +37,12 @@ public:
     EEncodingError();
 };
 
-// Writing failed after the file was opened (for example a full disk).
+// Writing failed after the file was opened (for example a full disk). `detail`, where given,
+// says what became of the file's old text.
 class EWriteError : public ETessaroError {
 public:
     EWriteError();
+    explicit EWriteError(const QString &detail);
 };
 
 // Another program wrote, replaced or removed the file while it was being saved, after the user had
@@ -46,6 +50,31 @@ public:
 class EFileChangedError : public ETessaroError {
 public:
     explicit EFileChangedError(const QString &path);
+};
+
+// The file was saved, but something besides its new text needs the user's attention: the error
+// box shows it. Carries the written file's version, as a save that throws nothing gives it back.
+class ESavedWithNoticeError : public ETessaroError {
+public:
+    ESavedWithNoticeError(const QString &message, const TFileVersion &version);
+    const TFileVersion &Version() const noexcept { return FVersion; }
+
+private:
+    TFileVersion FVersion;
+};
+
+// Saved, but the system cleared the file's set-user-ID or set-group-ID bits as it was written, and
+// only its owner may set them again.
+class ESetIdBitsLostError : public ESavedWithNoticeError {
+public:
+    ESetIdBitsLostError(const QString &path, const TFileVersion &version);
+};
+
+// Saved, but another program wrote the file in the last moment before it was replaced: that
+// program's text was kept at `keptPath`.
+class EOtherTextKeptError : public ESavedWithNoticeError {
+public:
+    EOtherTextKeptError(const QString &path, const QString &keptPath, const TFileVersion &version);
 };
 
 // A line index outside 0 .. Count - 1.

@@ -66,10 +66,21 @@ void CheckFileWritable(const QString &path);
 // permissions its folder hands down, and only a file of several names or in a folder that lets no
 // new file be made is written in place.
 //
-// A failure leaves nothing behind in the folder. Only a process that dies while the new file
+// In place, a complete copy of the old text is made durable first, "<name>.tessaro-old" beside
+// the file (KeptCopyBeside); where the folder lets no file be made there, or none be removed
+// again (append-only), in the user's own data folder (KeptCopyInUserFolder). No copy at all, or a
+// copy left by an earlier save that was cut short, refuses the save with EFCreateError before
+// anything is written: the old text is never overwritten without a copy to fall back on. A
+// failure while overwriting puts the old text back from memory and says so (EWriteError); only
+// should that fail too does the copy stay, named in the error. The copy goes once the new text is
+// on disk. The kernel clears the set-ID bits of a file written by anyone but an administrator; the
+// owner sets them again, anyone else gets ESetIdBitsLostError after the save.
+//
+// A failure leaves nothing behind in the folder but a copy of the old text that could not be put
+// back. Only a process that dies while the new file
 // has a name of its own, "<name>.tessaro-" and six letters or digits, leaves it there: for the
 // moment before it takes the file's name, or, on a file system that makes no unnamed files, from
-// the start.
+// the start; under that name too the replaced old file, between the exchange and its removal.
 class TNewFile {
 public:
     // Starts the new file for `path`, through symbolic links to their final target. Throws
@@ -90,13 +101,29 @@ public:
     // program makes right after is not taken for ours. Throws EWriteError when the content cannot
     // be made durable (the old file stays) or, rarely, when the folder's new entry cannot (the new
     // file is then in place), or when writing in place fails; EFCreateError when it cannot be put
-    // in place or the old file cannot be opened to be written in place.
+    // in place or the old file cannot be opened to be written in place, or no copy of its old text
+    // be made. Where the file system exchanges two names in one step, the replaced file keeps the
+    // new one's temporary name for a last look: changed after the check, it stays as
+    // "<name>.tessaro-other" and EOtherTextKeptError says so, after the save. ESetIdBitsLostError
+    // as above.
     TFileVersion Commit(const std::optional<TFileVersion> &expected);
 
 private:
     struct TState;
     std::unique_ptr<TState> F;
 };
+
+// Where an in-place save keeps the old text of the file at `target` (absolute, final target of
+// any link) while it overwrites it: beside it, "<name>.tessaro-old", and where no file can be made
+// beside it, in the user's own data folder, in "tessaro-kept" under the whole path with "%" and
+// "/" written as "%25" and "%2F".
+QString KeptCopyBeside(const QString &target);
+QString KeptCopyInUserFolder(const QString &target);
+
+// The copy of the old text that a save cut short (killed, or the machine stopped) while it wrote
+// the file at `path` in place left behind: its path, or an empty string when there is none. The
+// file itself may then be torn; the copy is the text it had before that save.
+QString LeftoverCopyOf(const QString &path);
 
 // Throws EFCreateError when `path` is a symbolic link that ends in a loop: a new file would be put
 // in place of the first link, where opening the file would have failed.

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -159,14 +160,46 @@ TFileVersion VersionAt(const QByteArray &path)
 
 constexpr mode_t ModeBits = 07777;
 
+// The file attributes (chattr) a new file must carry to be the old one: no atime, no dump,
+// synchronous, compressed, no copy-on-write and the like. Immutable and append-only files are
+// not written at all; what the file system keeps for itself (extents, inline data) is no concern.
+constexpr int CarriedFlags = FS_SECRM_FL | FS_UNRM_FL | FS_COMPR_FL | FS_SYNC_FL | FS_NODUMP_FL | FS_NOATIME_FL
+    | FS_NOCOMP_FL | FS_JOURNAL_DATA_FL | FS_NOTAIL_FL | FS_NOCOW_FL | FS_DAX_FL;
+
+// The carried attributes of the open file; none where the file system has no attributes.
+int CarriedFlagsOf(int file)
+{
+    int flags = 0;
+    return ioctl(file, FS_IOC_GETFLAGS, &flags) == 0 ? flags & CarriedFlags : 0;
+}
+
+// Gives the new file `file` the attributes of the old file at `oldPath`; true when it then has them.
+// Set while the new file is still empty and ours: some (no copy-on-write) take only on an empty
+// file, and only the owner may set them.
+bool CarryFlags(int file, const QByteArray &oldPath)
+{
+    const int old = open(oldPath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (old < 0)
+        return false;
+    const int wanted = CarriedFlagsOf(old);
+    close(old);
+    if (CarriedFlagsOf(file) == wanted)
+        return true;
+    int flags = 0;
+    if (ioctl(file, FS_IOC_GETFLAGS, &flags) != 0)
+        return false;
+    flags = (flags & ~CarriedFlags) | wanted;
+    return ioctl(file, FS_IOC_SETFLAGS, &flags) == 0 && CarriedFlagsOf(file) == wanted;
+}
+
 // Gives the new file `file` what a replacement must carry of the old file at `oldPath`, whose
-// state is `old`. True only when the new file's own handle then shows all of it: the calls that
-// change owner and mode fail, or silently drop the set-group-ID bit, for anyone but an
-// administrator wherever the owner or group is not theirs to give.
+// state is `old`: its file attributes first, while the new file is still ours. True only when the new file's own handle
+// then shows all of it: the calls that change owner and mode fail, or silently drop the set-group-ID bit, for anyone
+// but an administrator wherever the owner or group is not theirs to give.
 bool CarryMetadata(int file, const struct stat &old, const QByteArray &oldPath)
 {
     // The file's other names would go on showing the old text.
-    if (old.st_nlink > 1)
+    if (old.st_nlink > 1 || !CarryFlags(file, oldPath))
         return false;
     struct stat now;
     if (fstat(file, &now) != 0)
@@ -309,38 +342,150 @@ void CheckFileWritable(const QString &path)
 
 namespace {
 
-// Writes `bytes` over the existing regular file at `path` in place, as TNewFile does where no new
-// file can replace it. With `expected`, writes nothing and throws EFileChangedError unless the
-// opened file is still the one of that version. Gives the version of the file as written, taken from the
-// handle it was written through. Throws EFCreateError when the file cannot be opened, EWriteError
-// when writing fails.
-TFileVersion WriteFileInPlace(const QString &path, QByteArrayView bytes, const std::optional<TFileVersion> &expected)
+// Writes `bytes` as a new file `name` in `folder`: complete and on disk before it has that name,
+// and the name on disk too, so that whoever finds the name finds all of it. Readable by its owner
+// alone, as the text may be one that only some may read. False with errno set when it cannot be
+// made; EEXIST when a file of that name is there.
+bool WriteDurableFile(int folder, const QByteArray &name, QByteArrayView bytes)
 {
-    // Not cut to length zero on opening: the old content stays whole until the new one fits.
+    struct stat existing;
+    if (fstatat(folder, name.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    QByteArray temporary;
+    TDescriptor file(openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    if (file.Get() < 0) {
+        temporary = TemporaryNameFor(name);
+        file.Reset(openat(folder, temporary.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600));
+        if (file.Get() < 0)
+            return false;
+    }
+    bool done = WriteAll(file.Get(), bytes, 0) && SyncToDisk(file.Get()) == 0;
+    if (done) {
+        done = temporary.isEmpty() ? LinkUnnamed(file.Get(), folder, name)
+                                   : renameat(folder, temporary.constData(), folder, name.constData()) == 0;
+    }
+    int error = errno;
+    if (done) {
+        error = SyncToDisk(folder);
+        done = error == 0 || error == EINVAL;
+        if (!done)
+            unlinkat(folder, name.constData(), 0);
+    }
+    if (!done && !temporary.isEmpty())
+        unlinkat(folder, temporary.constData(), 0);
+    errno = error;
+    return done;
+}
+
+// A complete copy of a file's old text, on disk before the first old byte is overwritten in
+// place, so that a process killed midway, or a machine stopped, leaves the old text whole. It lies
+// beside the file where it can (FileSystem.h), else in the user's own data folder: a copy the
+// folder would not let us remove again would block every later save.
+class TKeptCopy {
+public:
+    // Throws EFCreateError for `path` when no copy can be made anywhere, and when a copy that an
+    // earlier save cut short left lies there still: the file may be torn, and that copy is then
+    // the only whole old text, which a new copy must not replace.
+    TKeptCopy(const QString &path, const QString &target, int folder, bool beside, QByteArrayView old)
+    {
+        if (const QString leftover = LeftoverCopyOf(target); !leftover.isEmpty())
+            throw EFCreateError(
+                path,
+                u"Die Sicherung \"%1\" eines abgebrochenen Speicherns liegt noch dort; sie ist zu prüfen und zu entfernen"_s
+                    .arg(MessagePath(leftover)));
+        int error = EACCES;
+        if (beside) {
+            if (WriteDurableFile(folder, NativePath(QFileInfo(KeptCopyBeside(target)).fileName()), old)) {
+                FolderOwned.Reset(dup(folder));
+                FPath = KeptCopyBeside(target);
+                return;
+            }
+            error = errno;
+        }
+        const QFileInfo elsewhere(KeptCopyInUserFolder(target));
+        if (QDir().mkpath(elsewhere.absolutePath())) {
+            FolderOwned.Reset(
+                open(NativePath(elsewhere.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (FolderOwned.Get() >= 0 && WriteDurableFile(FolderOwned.Get(), NativePath(elsewhere.fileName()), old)) {
+                FPath = elsewhere.absoluteFilePath();
+                return;
+            }
+        }
+        throw EFCreateError(
+            path,
+            u"Vor dem Schreiben an Ort und Stelle lässt sich keine Sicherung des alten Inhalts anlegen: %1"_s.arg(
+                SystemErrorText(error)));
+    }
+
+    const QString &Path() const { return FPath; }
+
+    // Once the file holds a whole text again.
+    void Remove()
+    {
+        unlinkat(FolderOwned.Get(), NativePath(QFileInfo(FPath).fileName()).constData(), 0);
+        [[maybe_unused]] const int synced = SyncToDisk(FolderOwned.Get());
+    }
+
+private:
+    TDescriptor FolderOwned;
+    QString FPath;
+};
+
+// Writes `bytes` over the existing regular file at `path` in place, as TNewFile does where no new
+// file can replace it; `target` is its final target, `folder` that target's folder and `beside`
+// whether the old text's copy may be made there. With `expected`, writes nothing and throws
+// EFileChangedError unless the opened file is still the one of that version. Gives the version of
+// the file as written, taken from the handle it was written through. Throws EFCreateError when the
+// file cannot be opened or no copy of its text be made, EWriteError when writing fails, and
+// ESetIdBitsLostError after a save that cost the file its set-ID bits.
+TFileVersion WriteFileInPlace(const QString &path, const QString &target, int folder, bool beside, QByteArrayView bytes,
+                              const std::optional<TFileVersion> &expected)
+{
+    // Not cut to length zero on opening: the old content stays whole until the new one fits. Read
+    // as well as written: the old text is read for its copy, and glibc's stand-in for fallocate
+    // on a file system without it (FUSE, NFSv3) reads every block it reserves.
     struct stat info;
-    TDescriptor file(OpenRegularForWriting(path, O_WRONLY, info));
+    TDescriptor file(OpenRegularForWriting(path, O_RDWR, info));
     // The opened file itself is compared: the one about to be overwritten.
     if (expected && VersionOf(info) != *expected)
         throw EFileChangedError(path);
     const off_t oldSize = info.st_size;
+    QByteArray old;
+    if (!ReadBack(file.Get(), oldSize, old))
+        throw EFCreateError(path, SystemErrorText(errno));
+    TKeptCopy kept(path, target, folder, beside, old);
     const off_t size = off_t(bytes.size());
     if (size > oldSize && !Reserve(file.Get(), oldSize, size)) {
         // What the reservation got before the disk was full lies beyond the old end.
         [[maybe_unused]] const int cut = ftruncate(file.Get(), oldSize);
+        kept.Remove();
         throw EWriteError();
     }
     // The version is taken as soon as the last byte is written, leaving as little time as can be
     // for another program's write to pass for ours.
     struct stat written;
-    if (!WriteAll(file.Get(), bytes, 0) || ftruncate(file.Get(), size) != 0 || fstat(file.Get(), &written) != 0)
-        throw EWriteError();
-    // The system drops the set-ID bits when anyone but an administrator writes; the owner may set
-    // them again.
-    if ((written.st_mode & ModeBits) != (info.st_mode & ModeBits)) {
-        [[maybe_unused]] const int moded = fchmod(file.Get(), info.st_mode & ModeBits);
+    bool done = WriteAll(file.Get(), bytes, 0) && ftruncate(file.Get(), size) == 0 && fstat(file.Get(), &written) == 0;
+    // The kernel clears the set-ID bits when anyone but an administrator writes the file; only the
+    // owner may set them again, for anyone else they are lost.
+    bool idBitsKept = true;
+    if (done && (written.st_mode & ModeBits) != (info.st_mode & ModeBits))
+        idBitsKept = fchmod(file.Get(), info.st_mode & ModeBits) == 0;
+    done = done && SyncToDisk(file.Get()) == 0;
+    if (!done) {
+        if (WriteAll(file.Get(), old, 0) && ftruncate(file.Get(), oldSize) == 0 && SyncToDisk(file.Get()) == 0) {
+            kept.Remove();
+            throw EWriteError(u"Der alte Inhalt der Datei wurde wiederhergestellt"_s);
+        }
+        throw EWriteError(u"Die Datei ist nur zum Teil geschrieben; ihr alter Inhalt liegt vollständig in \"%1\""_s.arg(
+            MessagePath(kept.Path())));
     }
-    if (SyncToDisk(file.Get()) != 0 || !file.Close())
-        throw EWriteError();
+    if (!file.Close())
+        throw EWriteError(u"Ihr alter Inhalt liegt vollständig in \"%1\""_s.arg(MessagePath(kept.Path())));
+    kept.Remove();
+    if (!idBitsKept)
+        throw ESetIdBitsLostError(path, VersionOf(written));
     return VersionOf(written);
 }
 
@@ -362,10 +507,14 @@ struct TNewFile::TState {
     off_t Size = 0;
     // Whether there was an old file to replace.
     bool Replacing = false;
+    // The mode the new file is to have: the old file's, or a new file's as the system gives it.
+    mode_t Mode = 0;
     // An old file was there that no new file can replace with nothing lost: the content is
     // gathered here and written over the old one.
     bool InPlace = false;
     QByteArray Content;
+    // The old file kept the temporary name in the exchange that put the new one in its place.
+    bool Exchanged = false;
 
     // Opens the new file; -1 with errno set when none can be made.
     int OpenFile()
@@ -412,6 +561,31 @@ struct TNewFile::TState {
         return false;
     }
 
+    // The file the exchange replaced, should another program have changed it after the check: it
+    // keeps its text as "<name>.tessaro-other" (or, should that name be taken, under its
+    // temporary name), whose path is given; otherwise it goes, and the path is empty. The check
+    // cannot see a change that keeps size and time, a rewrite within one tick of a clock that
+    // records no finer; nor, where the system exchanges no files, anything between check and
+    // rename.
+    QString KeepReplacedIfChanged(const std::optional<TFileVersion> &expected)
+    {
+        if (!Exchanged)
+            return {};
+        struct stat replaced;
+        const bool changed = expected
+            && (fstatat(Folder.Get(), TemporaryName.constData(), &replaced, AT_SYMLINK_NOFOLLOW) != 0
+                || VersionOf(replaced) != *expected);
+        if (!changed)
+            return {};
+        QByteArray keptName = TemporaryName;
+        if (renameat2(Folder.Get(), TemporaryName.constData(), Folder.Get(), (Name + ".tessaro-other").constData(),
+                      RENAME_NOREPLACE)
+            == 0)
+            keptName = Name + ".tessaro-other";
+        TemporaryName.clear();
+        return QFileInfo(QFile::decodeName(Target)).absolutePath() + u'/' + QFile::decodeName(keptName);
+    }
+
     // Puts the new file in place of the old one. False when the system refuses to replace the
     // path at all, which leaves all as it was; throws EFCreateError for any other failure, and
     // EFileChangedError when a file has appeared where none was to be replaced.
@@ -430,7 +604,15 @@ struct TNewFile::TState {
             return false;
         if (TemporaryName.isEmpty() && !LinkTemporary())
             throw EFCreateError(Path, SystemErrorText(errno));
-        if (renameat(Folder.Get(), TemporaryName.constData(), Folder.Get(), Name.constData()) == 0) {
+        // Exchanged, where the file system can, rather than renamed over: the replaced file then
+        // keeps the temporary name, and what another program wrote into it in the last moment can
+        // still be seen, and kept.
+        if (renameat2(Folder.Get(), TemporaryName.constData(), Folder.Get(), Name.constData(), RENAME_EXCHANGE) == 0) {
+            Exchanged = true;
+            return true;
+        }
+        if ((errno == EINVAL || errno == ENOSYS || errno == ENOENT)
+            && renameat(Folder.Get(), TemporaryName.constData(), Folder.Get(), Name.constData()) == 0) {
             TemporaryName.clear();
             return true;
         }
@@ -466,6 +648,10 @@ TNewFile::TNewFile(const QString &path)
     F->File.Reset(F->OpenFile());
     if (F->File.Get() < 0)
         throw EFCreateError(path, SystemErrorText(errno));
+    struct stat made;
+    if (fstat(F->File.Get(), &made) != 0)
+        throw EFCreateError(path, SystemErrorText(errno));
+    F->Mode = (F->Replacing ? old.st_mode : made.st_mode) & ModeBits;
     if (F->Replacing && !CarryMetadata(F->File.Get(), old, F->Target)) {
         F->InPlace = true;
         F->Discard();
@@ -490,9 +676,20 @@ void TNewFile::Write(QByteArrayView bytes)
 
 TFileVersion TNewFile::Commit(const std::optional<TFileVersion> &expected)
 {
+    const QString target = QFile::decodeName(F->Target);
+    // A folder that lets a copy of the old text be made but not removed again gets none. Where
+    // it lets none be made, the copy goes elsewhere all the same.
+    const bool beside = !FolderForbidsReplacing(F->Folder.Get());
     if (F->InPlace)
-        return WriteFileInPlace(F->Path, F->Content, expected);
+        return WriteFileInPlace(F->Path, target, F->Folder.Get(), beside, F->Content, expected);
+    // The kernel cleared the set-ID bits the new file was given as it was written: its owner, as
+    // we are now or as an administrator, sets them again.
     struct stat info;
+    if (fstat(F->File.Get(), &info) != 0)
+        throw EWriteError();
+    if ((info.st_mode & ModeBits) != F->Mode
+        && (fchmod(F->File.Get(), F->Mode) != 0 || fstat(F->File.Get(), &info) != 0))
+        throw EWriteError();
     if (SyncToDisk(F->File.Get()) != 0 || fstat(F->File.Get(), &info) != 0)
         throw EWriteError();
     // As late as can be: another program's change that comes after this is a change made after
@@ -505,13 +702,16 @@ TFileVersion TNewFile::Commit(const std::optional<TFileVersion> &expected)
         if (!ReadBack(F->File.Get(), F->Size, content))
             throw EWriteError();
         F->Discard();
-        return WriteFileInPlace(F->Path, content, expected);
+        return WriteFileInPlace(F->Path, target, F->Folder.Get(), beside, content, expected);
     }
+    const QString kept = F->KeepReplacedIfChanged(expected);
     // The new name is durable once the folder is; a file system that cannot sync a folder keeps
     // its names durable otherwise.
     if (const int error = SyncToDisk(F->Folder.Get()); error != 0 && error != EINVAL)
         throw EWriteError();
     F->Discard();
+    if (!kept.isEmpty())
+        throw EOtherTextKeptError(F->Path, kept, VersionOf(info));
     return VersionOf(info);
 }
 

@@ -222,15 +222,21 @@ void TLineDocument::LoadFromFile(const QString &path)
 
 void TLineDocument::SaveToFile(const QString &path, const std::optional<TFileVersion> &expected) const
 {
-    FFileVersion = WriteTextLines(
-        path, FEncoding,
-        [this](const TLineSink &sink) {
-            FLines.ForEach([&sink](qsizetype, QAnyStringView line) {
-                sink(line);
-                return true;
-            });
-        },
-        expected);
+    try {
+        FFileVersion = WriteTextLines(
+            path, FEncoding,
+            [this](const TLineSink &sink) {
+                FLines.ForEach([&sink](qsizetype, QAnyStringView line) {
+                    sink(line);
+                    return true;
+                });
+            },
+            expected);
+    } catch (const ESavedWithNoticeError &notice) {
+        // The file holds these lines all the same: it is the one now known.
+        FFileVersion = notice.Version();
+        throw;
+    }
 }
 
 QStringList TLineDocument::Lines() const

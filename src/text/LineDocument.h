@@ -53,7 +53,8 @@ public:
     void LoadFromFile(const QString &path);
     // Writes the lines as WriteTextLines does. With `expected`, the file must still be of that
     // version when it is replaced, or nothing is written and EFileChangedError is thrown; the
-    // document's version then stays as it was, as after any failed save.
+    // document's version then stays as it was, as after any failed save. A save that throws
+    // ESavedWithNoticeError did write the lines: the version is then the written file's.
     void SaveToFile(const QString &path, const std::optional<TFileVersion> &expected = std::nullopt) const;
 
     QStringList Lines() const;

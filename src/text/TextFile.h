@@ -45,14 +45,17 @@ TFileVersion ReadTextLines(const QString &path, TTextEncoding &encoding, const T
 // The file keeps its owner, group, mode, extended attributes and access control lists, and its
 // other names (hard links) go on naming it: where a new file could not carry all of that, or the
 // system lets nothing be renamed onto the path (a bind-mounted file), and where the folder lets no
-// new file be made, the existing file is written in place instead, its new size reserved first
-// (TNewFile in FileSystem.h tells which case goes which way).
+// new file be made, the existing file is written in place instead, its new size reserved first and
+// a complete copy of its old text on disk before (TNewFile in FileSystem.h tells which case goes
+// which way, and where the copy lies).
 //
 // With `expected`, the file must still be the one of that version (no file, for the version of none) when
 // it is about to be replaced or overwritten, that is after `source` has run; otherwise nothing is
 // replaced and EFileChangedError is thrown, so that another program's change is never lost
 // unasked. Gives the written file's version, taken from the file as written rather than from the
-// path afterwards. Throws EFCreateError (nothing changed) or EWriteError (old file left as it was;
-// in place only should the disk fail after the space was reserved).
+// path afterwards. Throws EFCreateError (nothing changed) or EWriteError (old file left as it was,
+// or in place put back as it was, or, should even that fail, its old text kept in the copy the
+// message names); ESavedWithNoticeError after a save that wrote the file but lost its set-ID bits
+// or kept another program's last-moment text beside it.
 TFileVersion WriteTextLines(const QString &path, TTextEncoding encoding, const TLineSource &source,
                             const std::optional<TFileVersion> &expected = std::nullopt);
