@@ -1,5 +1,6 @@
 #include "WindowFixture.h"
 
+#include "ModalWait.h"
 #include "app/dialogs/ktParvexItemEdit.h"
 
 #include <QApplication>
@@ -9,7 +10,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -75,12 +75,9 @@ QString TWindowFixture::ShownRawText(int page)
 
 void AnswerEditDialog(const QString &value, bool pressOk)
 {
-    QTimer::singleShot(0, [value, pressOk] {
-        auto *dialog = qobject_cast<TParvexItemEditDlg *>(QApplication::activeModalWidget());
-        if (!dialog)
-            qFatal("the edit dialog is not shown");
-        dialog->findChild<QLineEdit *>(u"edtConfigValue"_s)->setText(value);
-        dialog->findChild<QPushButton *>(pressOk ? u"OkBtn"_s : u"CancelBtn"_s)->click();
+    WhenModalShown<TParvexItemEditDlg>("the edit dialog", [value, pressOk](TParvexItemEditDlg &dialog) {
+        dialog.findChild<QLineEdit *>(u"edtConfigValue"_s)->setText(value);
+        dialog.findChild<QPushButton *>(pressOk ? u"OkBtn"_s : u"CancelBtn"_s)->click();
     });
 }
 

@@ -1,6 +1,7 @@
 // What a real X server shows under the desktop named by XDG_CURRENT_DESKTOP: the order of the
 // message box's buttons on the screen, and the captions the windows give the window manager.
 
+#include "ModalWait.h"
 #include "WindowFixture.h"
 #include "app/dialogs/ktParvexItemEdit.h"
 #include "app/stddialogs/QtStdDialogs.h"
@@ -16,7 +17,6 @@
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <algorithm>
 #include <cstdlib>
 #include <xcb/xcb.h>
@@ -106,12 +106,8 @@ void TestOnXServer::messageBoxButtonsLeftToRight()
 
     QStringList shown;
     QList<int> rows;
-    QTimer::singleShot(0, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box)
-            qFatal("no message box shown");
-        if (!QTest::qWaitForWindowExposed(box))
-            qFatal("the message box did not appear");
+    WhenModalShown<QMessageBox>("the message box", [&](QMessageBox &shownBox) {
+        QMessageBox *box = &shownBox;
         QList<QAbstractButton *> row = box->buttons();
         const auto screenX = [](const QAbstractButton *button) { return button->mapToGlobal(QPoint()).x(); };
         std::sort(row.begin(), row.end(), [&](auto *a, auto *b) { return screenX(a) < screenX(b); });

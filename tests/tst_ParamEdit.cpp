@@ -1,5 +1,6 @@
 // The parameter page: list, help text, the edit dialog, Edit and Reset, and what Save writes.
 
+#include "ModalWait.h"
 #include "WindowFixture.h"
 #include "app/dialogs/ktParvexItemEdit.h"
 #include "text/SettingsFile.h"
@@ -361,21 +362,18 @@ void TestParamEdit::dialogAnswers()
     QFETCH(bool, accepted);
     QFETCH(QString, value);
 
-    QTimer::singleShot(0, [action] {
-        auto *dialog = qobject_cast<TParvexItemEditDlg *>(QApplication::activeModalWidget());
-        if (!dialog)
-            qFatal("the edit dialog is not shown");
-        auto *edit = dialog->findChild<QLineEdit *>(u"edtConfigValue"_s);
+    WhenModalShown<TParvexItemEditDlg>("the edit dialog", [action](TParvexItemEditDlg &dialog) {
+        auto *edit = dialog.findChild<QLineEdit *>(u"edtConfigValue"_s);
         if (action == u"ok")
-            dialog->findChild<QPushButton *>(u"OkBtn"_s)->click();
+            dialog.findChild<QPushButton *>(u"OkBtn"_s)->click();
         else if (action == u"clear")
-            edit->clear(), dialog->findChild<QPushButton *>(u"OkBtn"_s)->click();
+            edit->clear(), dialog.findChild<QPushButton *>(u"OkBtn"_s)->click();
         else if (action == u"enter")
             QTest::keyClick(edit, Qt::Key_Return);
         else if (action == u"escape")
             QTest::keyClick(edit, Qt::Key_Escape);
         else
-            dialog->close();
+            dialog.close();
     });
     TParvexItem item{u"DefaultDbCachePages"_s, u"4096"_s, u"2048"_s};
     QTemporaryDir programFolder;

@@ -1,6 +1,7 @@
 // The standard dialogs: message box captions, order, default and escape buttons, result codes;
 // the error box's full stop; the folder picker's results.
 
+#include "ModalWait.h"
 #include "ScriptedDialogs.h"
 #include "app/stddialogs/QtStdDialogs.h"
 
@@ -10,11 +11,11 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <algorithm>
 #include <functional>
 
@@ -22,15 +23,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Runs `act` on the message box as soon as it is shown.
+// Runs `act` on the message box once it is shown.
 void WhenMessageBoxShown(std::function<void(QMessageBox *)> act)
 {
-    QTimer::singleShot(0, [act] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box)
-            qFatal("no message box shown");
-        act(box);
-    });
+    WhenModalShown<QMessageBox>("the message box", [act](QMessageBox &box) { act(&box); });
 }
 
 // The box's button captions from left to right.
@@ -212,14 +208,11 @@ void TestStdDialogs::browserGivesFolderWithoutTrailingSeparator()
     QTemporaryDir folder;
     // The user types the folder into the name field and confirms.
     const auto pick = [](const QString &directory, bool confirm, QString *caption, QString *startedAt) {
-        QTimer::singleShot(0, [=] {
-            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-            if (!dialog)
-                qFatal("no folder browser shown");
-            *caption = dialog->windowTitle();
-            *startedAt = dialog->directory().absolutePath();
-            dialog->findChild<QLineEdit *>(u"fileNameEdit"_s)->setText(directory);
-            QMetaObject::invokeMethod(dialog, confirm ? "accept" : "reject");
+        WhenModalShown<QFileDialog>("the folder browser", [=](QFileDialog &dialog) {
+            *caption = dialog.windowTitle();
+            *startedAt = dialog.directory().absolutePath();
+            dialog.findChild<QLineEdit *>(u"fileNameEdit"_s)->setText(directory);
+            QMetaObject::invokeMethod(&dialog, confirm ? "accept" : "reject");
         });
         return TQtStdDialogs().BrowseForFolder(u"Datenbank-Ordner"_s);
     };
@@ -254,10 +247,8 @@ void TestStdDialogs::browserConfirmsOnlyAChosenFolder()
     const QString chosen = folder.path() + u"/db"_s;
 
     bool enabledAtFirst = true, openAfterFirstConfirm = false, enabledWhenChosen = false;
-    QTimer::singleShot(0, [&] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            qFatal("no folder browser shown");
+    WhenModalShown<QFileDialog>("the folder browser", [&](QFileDialog &shown) {
+        QFileDialog *dialog = &shown;
         QPushButton *confirm = dialog->findChild<QDialogButtonBox *>(u"buttonBox"_s)->button(QDialogButtonBox::Open);
         enabledAtFirst = confirm->isEnabled();
         QMetaObject::invokeMethod(dialog, "accept");
@@ -270,9 +261,21 @@ void TestStdDialogs::browserConfirmsOnlyAChosenFolder()
             emit dialog->directoryEntered(chosen);
             dialog->setDirectory(chosen);
         } else {
+            // A click on the folder in the list, once the list shows it.
             dialog->setDirectory(folder.path());
-            emit dialog->currentChanged(chosen);
-            dialog->selectFile(u"db"_s);
+            auto *list = dialog->findChild<QListView *>(u"listView"_s);
+            QModelIndex row;
+            const bool listed = QTest::qWaitFor([&] {
+                const QAbstractItemModel *model = list->model();
+                for (int i = 0; i < model->rowCount(list->rootIndex()); ++i)
+                    if (const QModelIndex at = model->index(i, 0, list->rootIndex()); at.data() == u"db"_s)
+                        row = at;
+                return row.isValid();
+            });
+            if (!listed)
+                qFatal("the folder browser did not list the folder db");
+            list->scrollTo(row);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
         }
         enabledWhenChosen = confirm->isEnabled();
         QMetaObject::invokeMethod(dialog, "accept");

@@ -1,4 +1,5 @@
 #include "FileFixtures.h"
+#include "ModalWait.h"
 #include "ScriptedDialogs.h"
 #include "app/dialogs/ktParvexItemEdit.h"
 #include "app/ktParvex.h"
@@ -22,7 +23,6 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -613,7 +613,7 @@ void TestWindowStateStore::dialogKeepsOnlyPosition()
     QSize clientSize;
     {
         TWindowStateStore store(dialog, dialogs, EditDialogStateSettings(FFolder->path()));
-        QTimer::singleShot(0, &dialog, [&] {
+        WhenModalShown("the dialog", [&](QWidget &) {
             shownAt = dialog.frameGeometry();
             clientSize = dialog.size();
             dialog.accept();
@@ -649,7 +649,7 @@ void TestWindowStateStore::storesNeverSeeEachOther()
             QDialog dialog(&run.Window);
             dialog.setObjectName(u"ParvexItemEditDlg"_s);
             TWindowStateStore store(dialog, dialogs, EditDialogStateSettings(FFolder->path()));
-            QTimer::singleShot(0, &dialog, &QDialog::reject);
+            WhenModalShown("the dialog", [&](QWidget &) { dialog.reject(); });
             dialog.exec();
         }
         TSettingsFile(SettingsPath()).ReadSections(sections);

@@ -38,9 +38,18 @@ QChar FolderSeparator()
 
 namespace {
 
+// Whether windows are the system's own. On another platform (offscreen, as the tests run) a
+// window's id is a mere counter, and taken for a handle it may name another program's window: a
+// call on it would move, retitle or wait for that window.
+bool NativeWindows()
+{
+    return QGuiApplication::platformName() == QLatin1String("windows");
+}
+
+// The window's handle; none off the system's own windows, where every call on it fails harmlessly.
 HWND WindowHandle(const QWidget &window)
 {
-    return reinterpret_cast<HWND>(window.winId());
+    return NativeWindows() ? reinterpret_cast<HWND>(window.winId()) : nullptr;
 }
 
 } // namespace
@@ -76,6 +85,8 @@ void ApplyWindowPlacement(QWidget &window, const TWindowPlacement &placement)
 
 bool WindowOnScreen(const QWidget &window)
 {
+    if (!NativeWindows())
+        return window.isVisible();
     return ::IsWindowVisible(WindowHandle(window)) != FALSE;
 }
 
@@ -99,6 +110,8 @@ void RequestActivation(QWidget &window, bool /*insist*/)
 
 bool HasSystemFocus(const QWidget &window)
 {
+    if (!NativeWindows())
+        return window.isActiveWindow();
     return ::GetForegroundWindow() == WindowHandle(window) && window.isActiveWindow();
 }
 
@@ -132,10 +145,16 @@ bool ApplicationMinimized()
         // winId() would create a native window for one that has none yet.
         if (!window->handle())
             continue;
-        const HWND handle = reinterpret_cast<HWND>(window->winId());
-        if (!::IsWindowVisible(handle))
+        bool visible = window->isVisible();
+        bool minimized = window->windowStates() & Qt::WindowMinimized;
+        if (NativeWindows()) {
+            const HWND handle = reinterpret_cast<HWND>(window->winId());
+            visible = ::IsWindowVisible(handle);
+            minimized = ::IsIconic(handle);
+        }
+        if (!visible)
             continue;
-        if (!::IsIconic(handle))
+        if (!minimized)
             return false;
         onScreen = true;
     }
