@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing on Debian 12 (run as root) and builds everything into build/.
-# Usage: scripts/setup.sh [gui|test]
+# Usage: scripts/setup.sh [gui|test] [--no-build]
 #   gui  adds what trying the program needs (an X server);
 #   test adds what the whole test suite needs besides: a window manager, input and screenshot tools
 #        for the end-to-end test, Windows cross compilers, Wine and NSIS for the registry test, the
@@ -71,5 +71,7 @@ fi
 "$root/scripts/fetch-stock-server-files.sh" "$root/build/firebird-stock" \
   || echo "Debian's stock server files could not be fetched: their round-trip test will be skipped."
 
+# The test command builds as a stage of its own, timed apart from the install.
+[ "${2:-}" = --no-build ] && exit 0
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$root/build" -j "$(nproc)"

@@ -1,39 +1,65 @@
 #!/usr/bin/env bash
 # The Windows program, from the same tree, with the Qt for Windows that scripts/build-qt-windows.sh
-# makes (or finds in its cache); every warning is an error. Called by scripts/test.sh after the
-# Linux stages; run as root.
-#   - The 32-bit program as shipped (preset "win32"): program, bench and test programs built,
-#     and its installer made (build-mingw32/Tessaro-<version>-win32.exe).
-#   - The 64-bit build (preset "win64"): built, its test programs run under Wine, and so do the
-#     program itself and its installer. This machine's kernel runs 64-bit user code only, so no
-#     32-bit program can start here.
+# makes (or finds in its cache); every warning is an error. scripts/test.sh runs each step as a
+# stage of its own; without a step, all of them run in turn. Run as root.
+#   test-windows.sh qt i686|x86_64         the Qt for Windows, built or taken from its cache
+#                                          (exit 3: Debian's source package cannot be had here)
+#   test-windows.sh build win32|win64      the program, bench and test programs of a preset
+#   test-windows.sh installer win32|win64  build-mingw32/Tessaro-<version>-win32.exe, and
+#                                          build-mingw64/Tessaro-<version>-win64.exe
+#   test-windows.sh tests                  the 64-bit build's tests under Wine
+# This machine's kernel runs 64-bit user code only, so no 32-bit program can start here: the
+# 32-bit program is built and packaged, the 64-bit one stands in for it under Wine.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
 
-# Prints the Qt's folder; exits when Debian's source package, and with it every Qt for Windows,
-# cannot be had here.
-qt_for() {
-  local status=0 folder
-  folder=$("$root/scripts/build-qt-windows.sh" "$1") || status=$?
-  if [ "$status" = 3 ]; then
-    echo "Windows stage skipped: Debian's qt6-base source package cannot be had here, so there is no Qt for Windows to build with." >&2
-    exit 0
-  elif [ "$status" != 0 ]; then
-    exit "$status"
-  fi
-  echo "$folder"
+# The Qt's folder, from the cache after the first build.
+qt_folder() {
+  "$root/scripts/build-qt-windows.sh" "$1" 2>/dev/null | tail -1
+}
+use_qt() {
+  TESSARO_QT_WINDOWS=$(qt_folder i686)
+  TESSARO_QT_WINDOWS64=$(qt_folder x86_64)
+  export TESSARO_QT_WINDOWS TESSARO_QT_WINDOWS64
+}
+build_folder() {
+  case "$1" in win32) echo build-mingw32 ;; win64) echo build-mingw64 ;; *) echo "no preset $1" >&2; exit 2 ;; esac
 }
 
-TESSARO_QT_WINDOWS=$(qt_for i686)
-TESSARO_QT_WINDOWS64=$(qt_for x86_64)
-export TESSARO_QT_WINDOWS TESSARO_QT_WINDOWS64
-cd "$root"
-for preset in win32 win64; do
-  echo "Windows build ($preset)"
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$(nproc)"
-done
-echo "Windows installer (win32)"
-(cd build-mingw32 && cpack -G NSIS >/dev/null && ls Tessaro-*-win32.exe)
-echo "Windows tests under Wine (win64)"
-ctest --preset win64 -j "$(nproc)" --timeout 300
+# The Wine tests run on a virtual X server of their own, whatever display the caller has or lacks:
+# Wine's windows need one, and the caller's desktop must neither see nor disturb them. The prefix's
+# Wine processes end with their server, and then the X server, whatever happens.
+run_tests() {
+  source "$root/tests/xserver.sh"
+  local log
+  log=$(mktemp)
+  finish() {
+    WINEPREFIX="$root/build-mingw64/tests/wine-prefix" /usr/lib/wine/wineserver -k 2>/dev/null || true
+    stop_xserver
+    rm -f "$log"
+  }
+  trap finish EXIT
+  start_xvfb "$log" || { cat "$log" >&2; echo "Xvfb did not start" >&2; return 1; }
+  # A test's own timeout is set with it; this one is for any test that has none.
+  ctest --preset win64 -j "$(nproc)" --timeout 120
+}
+
+step=${1:-all}
+case "$step" in
+  qt) exec "$root/scripts/build-qt-windows.sh" "$2" ;;
+  build)
+    use_qt
+    cmake --preset "$2" >/dev/null
+    cmake --build --preset "$2" -j "$(nproc)" ;;
+  installer)
+    use_qt
+    (cd "$(build_folder "$2")" && cpack -G NSIS >/dev/null && ls Tessaro-*-"$2".exe) ;;
+  tests) use_qt; run_tests ;;
+  all)
+    for arch in i686 x86_64; do "$0" qt "$arch"; done
+    for preset in win32 win64; do "$0" build "$preset"; done
+    "$0" tests
+    for preset in win32 win64; do "$0" installer "$preset"; done ;;
+  *) echo "usage: $0 [qt ARCH | build PRESET | installer PRESET | tests]" >&2; exit 2 ;;
+esac

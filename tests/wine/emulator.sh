@@ -34,12 +34,18 @@ fi
 case "$(basename "$program")" in
   tst_*)
     # What a test program writes to its console does not reach the Unix side: it writes its
-    # log into a file, shown when it ends.
+    # log into a file, shown when it ends. A program that hangs is ended after its time (a minute
+    # unless its test sets TESSARO_TEST_TIMEOUT), and the log then shows where: in the test
+    # function, or its row, after the last one listed.
     log=$(mktemp)
     trap 'rm -f "$log"' EXIT
+    limit=${TESSARO_TEST_TIMEOUT:-60}
     status=0
-    run_wine "$program" "$@" -o "$log,txt" || status=$?
+    timeout --kill-after=5 "$limit" env LC_ALL="$wine_locale" "$wine" "$program" "$@" -o "$log,txt" || status=$?
     cat "$log"
+    case "$status" in
+      124 | 137) echo "$(basename "$program") did not end within $limit seconds: it hung after the last line above." ;;
+    esac
     exit "$status" ;;
   *) exec env LC_ALL="$wine_locale" "$wine" "$program" "$@" ;;
 esac
