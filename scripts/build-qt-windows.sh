@@ -49,6 +49,26 @@ options=(
   -DFEATURE_direct2d=OFF
   -DFEATURE_jpeg=OFF
   -DFEATURE_gif=OFF
+  # Windows draws with GDI here; OpenGL and its widget classes go unused. So do the widget classes
+  # and text formats below, which no window of the program shows or writes.
+  -DFEATURE_opengl=OFF
+  -DFEATURE_graphicsview=OFF
+  -DFEATURE_mdiarea=OFF
+  -DFEATURE_calendarwidget=OFF
+  -DFEATURE_undoview=OFF
+  -DFEATURE_fontdialog=OFF
+  -DFEATURE_colordialog=OFF
+  -DFEATURE_wizard=OFF
+  -DFEATURE_dial=OFF
+  -DFEATURE_lcdnumber=OFF
+  -DFEATURE_splashscreen=OFF
+  -DFEATURE_keysequenceedit=OFF
+  -DFEATURE_toolbox=OFF
+  -DFEATURE_pdf=OFF
+  -DFEATURE_movie=OFF
+  -DFEATURE_textodfwriter=OFF
+  -DFEATURE_textmarkdownreader=OFF
+  -DFEATURE_textmarkdownwriter=OFF
   -DFEATURE_system_zlib=OFF
   -DFEATURE_system_pcre2=OFF
   -DFEATURE_system_harfbuzz=OFF

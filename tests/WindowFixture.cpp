@@ -73,11 +73,16 @@ QString TWindowFixture::ShownRawText(int page)
     return Control<QPlainTextEdit>(page == TParvexDlg::AliasPage ? "edtAliasFile" : "edtConfigFile")->toPlainText();
 }
 
+void AnswerShownEditDialog(TParvexItemEditDlg &dialog, const QString &value, bool pressOk)
+{
+    dialog.findChild<QLineEdit *>(u"edtConfigValue"_s)->setText(value);
+    dialog.findChild<QPushButton *>(pressOk ? u"OkBtn"_s : u"CancelBtn"_s)->click();
+}
+
 void AnswerEditDialog(const QString &value, bool pressOk)
 {
     WhenModalShown<TParvexItemEditDlg>("the edit dialog", [value, pressOk](TParvexItemEditDlg &dialog) {
-        dialog.findChild<QLineEdit *>(u"edtConfigValue"_s)->setText(value);
-        dialog.findChild<QPushButton *>(pressOk ? u"OkBtn"_s : u"CancelBtn"_s)->click();
+        AnswerShownEditDialog(dialog, value, pressOk);
     });
 }
 

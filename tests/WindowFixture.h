@@ -10,6 +10,8 @@
 #include <optional>
 
 // A server folder, a settings file and a main window on them, with scripted dialogs.
+class TParvexItemEditDlg;
+
 class TWindowFixture {
 public:
     TWindowFixture();
@@ -52,6 +54,8 @@ private:
 
 // Answers the next edit dialog: types `value` and presses OK, or presses Cancel.
 void AnswerEditDialog(const QString &value, bool pressOk = true);
+// The same for the edit dialog that is on the screen now.
+void AnswerShownEditDialog(TParvexItemEditDlg &dialog, const QString &value, bool pressOk = true);
 
 // Bytes of a text whose lines each end in CR LF.
 QByteArray CrLfLines(const QStringList &lines);

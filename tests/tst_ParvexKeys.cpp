@@ -67,12 +67,13 @@ public:
     TEditDialogAnswerer(const QString &value, bool pressOk)
     {
         QObject::connect(&FPoll, &QTimer::timeout, [this, value, pressOk] {
-            QWidget *modal = QApplication::activeModalWidget();
-            if (!qobject_cast<TParvexItemEditDlg *>(modal) || modal == FAnswered)
+            auto *dialog = qobject_cast<TParvexItemEditDlg *>(QApplication::activeModalWidget());
+            if (!dialog || dialog == FAnswered)
                 return;
-            FAnswered = modal;
+            FAnswered = dialog;
             ++Shown;
-            AnswerEditDialog(value, pressOk);
+            // The poll runs in the dialog's own event loop: the dialog is up.
+            AnswerShownEditDialog(*dialog, value, pressOk);
         });
         FPoll.start(1);
     }
