@@ -2,14 +2,16 @@
 # Builds Qt 6 for Windows (MinGW-w64, posix threads) from Debian's own qt6-base source package,
 # with only what the program and its tests need, and installs it into a cache folder outside the
 # clone. A cache of the same Qt version, target and options is reused as it is.
-#   scripts/build-qt-windows.sh [i686|x86_64]    32-bit (the program as shipped) or 64-bit;
-#                                                prints the cache folder on its last line
+#   scripts/build-qt-windows.sh [i686|x86_64] [--cached]
+#       32-bit (the program as shipped) or 64-bit; prints the cache folder on its last line.
+#       With --cached nothing is built: a Qt not in the cache yet is an error (exit 4).
 # Run as root on Debian 12; the host Qt (qt6-base-dev) provides moc, rcc and uic.
 # TESSARO_QT_CACHE chooses the folder that holds the caches (default /var/cache/tessaro).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 arch=${1:-i686}
-case "$arch" in i686 | x86_64) ;; *) echo "usage: $0 [i686|x86_64]" >&2; exit 2 ;; esac
+case "$arch" in i686 | x86_64) ;; *) echo "usage: $0 [i686|x86_64] [--cached]" >&2; exit 2 ;; esac
+cached_only=$([ "${2:-}" = --cached ] && echo 1 || true)
 stage() { echo "build-qt-windows: $*" >&2; }
 
 packages=(dpkg-dev cmake ninja-build qt6-base-dev "g++-mingw-w64-${arch//_/-}-posix")
@@ -85,6 +87,10 @@ if [ -f "$prefix/.complete" ]; then
   stage "using the cache in $prefix"
   echo "$prefix"
   exit 0
+fi
+if [ -n "$cached_only" ]; then
+  stage "no Qt for Windows ($arch) in the cache yet: scripts/build-qt-windows.sh $arch builds it"
+  exit 4
 fi
 
 work="$cache_root/work-$key"

@@ -14,13 +14,14 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-# The Qt's folder, from the cache after the first build.
-qt_folder() {
-  "$root/scripts/build-qt-windows.sh" "$1" 2>/dev/null | tail -1
-}
+# The preset's Qt, from the cache only: a step never builds Qt as a side effect (a Qt being built
+# beside it must not be started a second time).
 use_qt() {
-  TESSARO_QT_WINDOWS=$(qt_folder i686)
-  TESSARO_QT_WINDOWS64=$(qt_folder x86_64)
+  case "$1" in
+    win32) TESSARO_QT_WINDOWS=$("$root/scripts/build-qt-windows.sh" i686 --cached | tail -1) ;;
+    win64) TESSARO_QT_WINDOWS64=$("$root/scripts/build-qt-windows.sh" x86_64 --cached | tail -1) ;;
+    *) echo "no preset $1" >&2; exit 2 ;;
+  esac
   export TESSARO_QT_WINDOWS TESSARO_QT_WINDOWS64
 }
 build_folder() {
@@ -49,13 +50,13 @@ step=${1:-all}
 case "$step" in
   qt) exec "$root/scripts/build-qt-windows.sh" "$2" ;;
   build)
-    use_qt
+    use_qt "$2"
     cmake --preset "$2" >/dev/null
     cmake --build --preset "$2" -j "$(nproc)" ;;
   installer)
-    use_qt
+    use_qt "$2"
     (cd "$(build_folder "$2")" && cpack -G NSIS >/dev/null && ls Tessaro-*-"$2".exe) ;;
-  tests) use_qt; run_tests ;;
+  tests) use_qt win64; run_tests ;;
   all)
     for arch in i686 x86_64; do "$0" qt "$arch"; done
     for preset in win32 win64; do "$0" build "$preset"; done

@@ -73,29 +73,62 @@ fuzz_build() { cmake --preset fuzz && cmake --build --preset fuzz -j "$(nproc)";
 fuzz_tests() { counted ctest --preset fuzz -j "$(nproc)"; }
 
 build_stage "install" "$root/scripts/setup.sh" test --no-build
+
+# The Qt for Windows takes longer than anything else and needs no other stage. It is built beside
+# the Linux stages, 64-bit first (its tests run here), at the lowest priority: it takes only the
+# time they leave idle, and their tests spend much of theirs waiting. Each Windows stage waits for
+# the Qt it needs. Without Debian's Qt source package there is none (exit 3): the Windows stages
+# are then skipped, and say so.
+windows() { "$root/scripts/test-windows.sh" "$@"; }
+qt_results=$(mktemp -d)
+build_qt_beside() {
+  local arch start status
+  for arch in x86_64 i686; do
+    start=$SECONDS status=0
+    nice -n 19 "$root/scripts/test-windows.sh" qt "$arch" >"$qt_results/$arch.log" 2>&1 || status=$?
+    echo "$status $((SECONDS - start))" >"$qt_results/$arch.done"
+  done
+}
+set -m # the builds get a process group of their own, ended with the run whatever happens
+build_qt_beside &
+qt_builder=$!
+set +m
+end_qt_builder() {
+  kill -- -"$qt_builder" 2>/dev/null
+  rm -rf "$qt_results"
+}
+trap end_qt_builder EXIT
+# Waits for the Qt for Windows of `arch` and shows its log: `await_qt ARCH`, as a stage whose time
+# is the wait. How long the build itself took gets a row of its own below the stages.
+qt_built_in=()
+await_qt() {
+  local status seconds
+  until [ -f "$qt_results/$1.done" ]; do sleep 5; done
+  read -r status seconds <"$qt_results/$1.done"
+  cat "$qt_results/$1.log"
+  if grep -q 'using the cache' "$qt_results/$1.log"; then
+    qt_built_in+=("$1|$seconds|taken from the cache")
+  else
+    qt_built_in+=("$1|$seconds|built beside the stages above")
+  fi
+  return "$status"
+}
+
 build_stage "house style (clang-format)" house_style
 build_stage "Linux build" linux_build && stage "Linux tests" linux_tests
 build_stage "sanitizer build" asan_build && stage "sanitizer tests" asan_tests
 build_stage "fuzz build" fuzz_build && stage "fuzz runs" fuzz_tests
 
-# The Windows program, with the Qt for Windows that scripts/build-qt-windows.sh builds once and
-# keeps in its cache. Without Debian's Qt source package there is none (exit 3): the Windows
-# stages are then skipped, and say so.
-windows() { "$root/scripts/test-windows.sh" "$@"; }
 windows_tests() { counted windows tests; }
-for arch in i686 x86_64; do
-  if [ -z "$windows_skipped" ]; then
-    build_stage "Qt for Windows ($arch)" windows qt "$arch" || { [ "${rows[-1]##*|}" = skipped ] && windows_skipped=1; }
-  fi
-done
+build_stage "Qt for Windows (x86_64), waited for" await_qt x86_64 \
+  || { [ "${rows[-1]##*|}" = skipped ] && windows_skipped=1; }
 if [ -z "$windows_skipped" ]; then
-  for preset in win32 win64; do
-    build_stage "Windows build ($preset)" windows build "$preset"
-  done
-  stage "Windows tests under Wine (win64)" windows_tests
-  for preset in win32 win64; do
-    build_stage "Windows installer ($preset)" windows installer "$preset"
-  done
+  build_stage "Windows build (win64)" windows build win64 \
+    && stage "Windows tests under Wine (win64)" windows_tests
+  build_stage "Windows installer (win64)" windows installer win64
+  build_stage "Qt for Windows (i686), waited for" await_qt i686 \
+    && build_stage "Windows build (win32)" windows build win32 \
+    && build_stage "Windows installer (win32)" windows installer win32
 fi
 
 echo
@@ -103,6 +136,10 @@ printf '%-36s %8s  %s\n' Stage Time Result
 for row in "${rows[@]}"; do
   IFS='|' read -r name seconds result <<<"$row"
   printf '%-36s %5d:%02d  %s\n' "$name" $((seconds / 60)) $((seconds % 60)) "$result"
+done
+for built in "${qt_built_in[@]}"; do
+  IFS='|' read -r arch seconds how <<<"$built"
+  printf '%-36s %5d:%02d  %s\n' "Qt for Windows ($arch)" $((seconds / 60)) $((seconds % 60)) "$how"
 done
 printf '%-36s %5d:%02d\n' "whole run" $((SECONDS / 60)) $((SECONDS % 60))
 echo "$passed passed, $failed failed"
