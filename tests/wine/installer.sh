@@ -53,6 +53,20 @@ done
 link=$(find "$WINEPREFIX/drive_c" -path '*Start Menu*' -name 'Tessaro.lnk' | head -1)
 [ -n "$link" ] || fail "no Start menu entry"
 echo "ok: installed, Start menu entry ${link#"$WINEPREFIX/drive_c/"}"
+# The entry in the list of installed programs: where, how large, how to remove it quietly.
+entry=$(run_wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tessaro' 2>/dev/null | tr -d '\r')
+for value in DisplayName DisplayVersion Publisher DisplayIcon UninstallString InstallLocation \
+             QuietUninstallString EstimatedSize; do
+    grep -q "^ *$value " <<<"$entry" || fail "the uninstall entry lacks $value: $entry"
+done
+grep -qF 'C:\Program Files\Tessaro' <<<"$(grep '^ *InstallLocation ' <<<"$entry")" \
+    || fail "InstallLocation is not the program's folder: $entry"
+grep -qF '"C:\Program Files\Tessaro\Uninstall.exe" /S' <<<"$(grep '^ *QuietUninstallString ' <<<"$entry")" \
+    || fail "QuietUninstallString does not remove it quietly: $entry"
+size=$(sed -n 's/^ *EstimatedSize *REG_DWORD *0x\([0-9a-fA-F]*\)$/\1/p' <<<"$entry")
+# Kilobytes, as the list of programs counts them: the Qt DLLs alone take megabytes.
+[ -n "$size" ] && [ $((16#$size)) -gt 5000 ] || fail "EstimatedSize is no size in kilobytes: $entry"
+echo "ok: the uninstall entry names the folder, the size ($((16#$size)) KB) and the quiet removal"
 
 # Without a server the program opens its window empty, after saying that no server was found.
 (cd "$work" && exec env LC_ALL="$wine_locale" "$wine" "C:\\Program Files\\Tessaro\\Tessaro.exe" >>"$work/program.log" 2>&1) &
