@@ -271,7 +271,8 @@ void TestWindowSaveFaults::saveAsksWhenAnotherProgramChangedTheFile()
     QCOMPARE(fixture.ReadServerFile(u"firebird.conf"_s), written ? saved : onDisk);
     QCOMPARE(QFileInfo::exists(config), written || otherWriter != TOtherWriter::RemovesFile);
     QVERIFY(fixture.Dialogs.Errors.isEmpty());
-    QVERIFY(window.ConfigChanged());
+    // Saved, the document is the file's again; refused, the change waits for a later Save.
+    QCOMPARE(window.ConfigChanged(), !written);
     // The alias file was not edited: neither asked about nor written.
     QCOMPARE(fixture.ReadServerFile(u"databases.conf"_s), AliasFile);
     if (asked) {

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QShortcut>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTextDocument>
 #include <QToolButton>
@@ -146,13 +147,9 @@ void TParvexDlg::CreateControls()
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(3, 3, 3, 3);
     layout->setSpacing(3);
-    lblStatus = Named(new QLabel(this), "lblStatus");
-    // A long line is cut at the window's edge rather than widening the window.
-    lblStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    lblStatus->setTextFormat(Qt::PlainText);
     layout->addWidget(pnlToolbar);
     layout->addWidget(pcMain, 1);
-    layout->addWidget(lblStatus);
+    layout->addWidget(CreateStatusBar());
 
     EditBtn = MakeToolButton(FConfigPage.ListPanel, "EditBtn", 75, 25);
     EditBtn->move(5, 3);
@@ -162,6 +159,27 @@ void TParvexDlg::CreateControls()
     ResetBtn->setEnabled(false);
     SearchBtn = MakeToolButton(FConfigPage.SearchPanel, "SearchBtn", 75, 21);
     SearchBtn->move(5, 5);
+}
+
+QStatusBar *TParvexDlg::CreateStatusBar()
+{
+    StatusBar = Named(new QStatusBar(this), "StatusBar");
+    StatusBar->setSizeGripEnabled(false);
+    lblStatus = Named(new QLabel(StatusBar), "lblStatus");
+    lblStatus->setTextFormat(Qt::PlainText);
+    // A long line (a restart command) wraps instead of being cut at the window's edge, and can be
+    // selected and copied.
+    lblStatus->setWordWrap(true);
+    lblStatus->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    lblStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    lblUnsaved = Named(new QLabel(StatusBar), "lblUnsaved");
+    lblUnsaved->setTextFormat(Qt::PlainText);
+    lblUnsaved->setWordWrap(true);
+    lblUnsaved->setMaximumWidth(ClientSize.width() / 2);
+    lblUnsaved->hide();
+    StatusBar->addWidget(lblStatus, 1);
+    StatusBar->addPermanentWidget(lblUnsaved);
+    return StatusBar;
 }
 
 QWidget *TParvexDlg::CreateAliasPage()

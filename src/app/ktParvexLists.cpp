@@ -108,7 +108,7 @@ void TParvexDlg::EditConfigItemCommand()
     row->setText(1, FCurItem.ConfigValue);
     MarkConfigRow(*row);
     ShowRowHelp(*row);
-    MarkChanged(FConfigPage, TChangeKind::Command);
+    MarkChanged(FConfigPage, TChangeCause::Edit);
 }
 
 void TParvexDlg::ResetBtnClick()
@@ -122,7 +122,7 @@ void TParvexDlg::ResetBtnClick()
     MarkConfigRow(*row);
     ShowRowHelp(*row);
     FConfigPage.Binding->Refill();
-    MarkChanged(FConfigPage, TChangeKind::Command);
+    MarkChanged(FConfigPage, TChangeCause::Reset);
 }
 
 void TParvexDlg::ShowRowHelp(const QTreeWidgetItem &row)
@@ -162,6 +162,8 @@ void TParvexDlg::FillAliasList(const TLineDocument &document)
 
 void TParvexDlg::UpdateAliasesCommand()
 {
+    FFolderPicker.Title =
+        Text(QStringLiteral("DbFolderDialogDescr"), QStringLiteral("Choice Folder of Firebird Databases"));
     if (!FFolderPicker.Execute())
         return;
     QString folder = QDir::toNativeSeparators(FFolderPicker.Directory);
@@ -185,7 +187,7 @@ void TParvexDlg::UpdateAliasesCommand()
         AssignAllAliasFolders(folder);
     }
     FAliasPage.Binding->Refill();
-    MarkChanged(FAliasPage, TChangeKind::Command);
+    MarkChanged(FAliasPage, TChangeCause::Assignment);
 }
 
 void TParvexDlg::AssignAliasFolder(const QString &folder, const QString &key, int index)
