@@ -9,14 +9,17 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QLineEdit>
 #include <QMap>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWindow>
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -67,12 +70,15 @@ public:
     TEditDialogAnswerer(const QString &value, bool pressOk)
     {
         QObject::connect(&FPoll, &QTimer::timeout, [this, value, pressOk] {
+            // Found from within the dialog's own loop: it is answered here, once it is on screen.
             QWidget *modal = QApplication::activeModalWidget();
-            if (!qobject_cast<TParvexItemEditDlg *>(modal) || modal == FAnswered)
+            if (!qobject_cast<TParvexItemEditDlg *>(modal) || modal == FAnswered || !modal->isVisible()
+                || !modal->windowHandle() || !modal->windowHandle()->isExposed())
                 return;
             FAnswered = modal;
             ++Shown;
-            AnswerEditDialog(value, pressOk);
+            modal->findChild<QLineEdit *>(u"edtConfigValue"_s)->setText(value);
+            modal->findChild<QPushButton *>(pressOk ? u"OkBtn"_s : u"CancelBtn"_s)->click();
         });
         FPoll.start(1);
     }
@@ -161,6 +167,8 @@ class TestParvexKeys : public QObject {
 private slots:
     void captionsCarryTheirKeys_data();
     void captionsCarryTheirKeys();
+    void typedTextSavedByKey_data();
+    void typedTextSavedByKey();
     void keyRunsItsCommand_data();
     void keyRunsItsCommand();
     void noTwoButtonsShareALetter_data();
@@ -193,6 +201,60 @@ void TestParvexKeys::captionsCarryTheirKeys()
     TKeysWindow fixture(false);
     fixture.Show(page, TParvexDlg::ListTab);
     QCOMPARE(fixture.Control<QToolButton>(qPrintable(button))->text(), caption);
+}
+
+void TestParvexKeys::typedTextSavedByKey_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("saved");
+
+    const int alias = TParvexDlg::AliasPage, config = TParvexDlg::ConfigPage;
+    const QByteArray config1 = "TcpNoNagle=1\r\nRemoteServicePort=3051\r\nDefaultDbCachePages=4096\r\n";
+    const QByteArray alias1 = "hv_sec=/data/sec.db\r\nhv=/data/hv.db\r\n";
+    QTest::newRow("Ctrl+S on the parameter page")
+        << config << int(Qt::Key_S) << Qt::KeyboardModifiers(Qt::ControlModifier) << u"TcpNoNagle = 1"_s
+        << u"firebird.conf"_s << config1;
+    QTest::newRow("Alt+S on the parameter page") << config << int(Qt::Key_S) << Qt::KeyboardModifiers(Qt::AltModifier)
+                                                 << u"TcpNoNagle = 1"_s << u"firebird.conf"_s << config1;
+    QTest::newRow("Ctrl+S on the alias page") << alias << int(Qt::Key_S) << Qt::KeyboardModifiers(Qt::ControlModifier)
+                                              << u"hv_sec = /data/sec.db"_s << u"databases.conf"_s << alias1;
+    QTest::newRow("Alt+S on the alias page") << alias << int(Qt::Key_S) << Qt::KeyboardModifiers(Qt::AltModifier)
+                                             << u"hv_sec = /data/sec.db"_s << u"databases.conf"_s << alias1;
+}
+
+// What the user typed into the raw text and sees there is what Save writes, with no tab switched
+// first; the other file is left as it was.
+void TestParvexKeys::typedTextSavedByKey()
+{
+    QFETCH(int, page);
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(QString, typed);
+    QFETCH(QString, file);
+    QFETCH(QByteArray, saved);
+
+    TKeysWindow fixture(true);
+    fixture.Show(page, TParvexDlg::FileTab);
+    QWidget *editor = QApplication::focusWidget();
+    QVERIFY(qobject_cast<QPlainTextEdit *>(editor));
+    QTest::keyClick(editor, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClicks(editor, typed);
+    QTest::keyClick(editor, Qt::Key_Return);
+    const QString other = file == u"firebird.conf" ? u"databases.conf"_s : u"firebird.conf"_s;
+    const QByteArray otherBefore = fixture.ReadServerFile(other);
+
+    fixture.Press(Qt::Key(key), modifiers);
+
+    QTRY_COMPARE(fixture.ReadServerFile(file), saved);
+    QCOMPARE(fixture.ReadServerFile(other), otherBefore);
+    QVERIFY(fixture.Dialogs.Errors.isEmpty());
+    QVERIFY(!fixture.Window().isWindowModified());
+    // The raw text stays in front, showing what was saved.
+    QCOMPARE(QApplication::focusWidget(), editor);
 }
 
 void TestParvexKeys::keyRunsItsCommand_data()
