@@ -49,6 +49,8 @@ bool TDocumentChanges::Changed(int document) const
 TChangeCauses TDocumentChanges::Causes(int document) const
 {
     const TWatched &watched = FDocuments[document];
+    if (watched.State == TFileState::None)
+        return {};
     TChangeCauses causes = LinesDiffer(watched) ? watched.Causes : TChangeCauses();
     if (watched.TypedTextPending)
         causes |= TChangeCause::TypedText;
