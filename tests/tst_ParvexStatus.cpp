@@ -29,6 +29,8 @@ struct TStatusWindow {
 
     TStatusWindow()
     {
+        // A title for the mark of unsaved changes; the other texts are the program's own.
+        Fixture.WriteSettings("[GERMAN]\r\nMainWinTitle=Tessaro\r\n");
         Fixture.WriteServerFile(u"firebird.conf"_s, "#DefaultDbCachePages = 2048\n");
         Fixture.WriteServerFile(u"databases.conf"_s, "hv = /old/hv.db\n");
         Fixture.Open(Fixture.ServerFolder());

@@ -32,6 +32,8 @@ struct TTwoFolderWindow {
 
     TTwoFolderWindow()
     {
+        // A title for the mark of unsaved changes; the other texts are the program's own.
+        Fixture.WriteSettings("[GERMAN]\r\nMainWinTitle=Tessaro\r\n");
         for (const QString &folder : {u"A"_s, u"B"_s}) {
             Fixture.WriteServerFile(folder + u"/firebird.conf"_s,
                                     QByteArray(ConfigFile).replace("# A", "# " + folder.toLatin1()));

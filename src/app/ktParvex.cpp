@@ -436,7 +436,8 @@ void TParvexDlg::SavedDocument(TDocumentPage &page, const TFileVersion &version)
     page.FileVersion = version;
     FChanges.Saved(page.Changes);
     page.SavedSinceLoad = true;
-    page.LeftoverCopy.clear();
+    // A copy left by an earlier save cut short stays until someone removes it.
+    page.LeftoverCopy = LeftoverCopyOf(page.FileName);
     if (&page == &FConfigPage)
         FRestart = FFindRestart();
 }

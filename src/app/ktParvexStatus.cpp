@@ -33,7 +33,9 @@ void TParvexDlg::UpdateStatus()
     lblUnsaved->setText(unsaved);
     lblUnsaved->setToolTip(unsaved);
     lblUnsaved->setVisible(!unsaved.isEmpty());
-    setWindowModified(FChanges.AnyChanged());
+    // A title left empty has no place for the mark, and stays empty.
+    if (windowTitle().contains(QLatin1String("[*]")))
+        setWindowModified(FChanges.AnyChanged());
 }
 
 // The files Save will write, each with what changed it.
