@@ -8,7 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFont>
 #include <QPlainTextEdit>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -113,6 +115,7 @@ private slots:
     void specialSettingsFileStopsTheStart();
     void pageSwitchMovesButtons();
     void rawTextTakenOverOnListTab();
+    void rowsFitTheirIcons();
     void modifiedEditorNotLostOnPageSwitch();
     void rawTextFilledWhenFirstShown();
     void pageSwitchWithoutEditKeepsRawText();
@@ -344,6 +347,28 @@ void TestParvexDlg::pageSwitchMovesButtons()
     // Load asks for the server's folder whichever page is in front.
     QCOMPARE(fixture.Dialogs.FolderTitles, QStringList({u"Server-Ordner wählen"_s, u"Server-Ordner wählen"_s}));
     QCOMPARE(edit->focusPolicy(), Qt::NoFocus);
+}
+
+// A row is as high as its icon needs, even in a small font and when the first row, which gives
+// every row its height, has none.
+void TestParvexDlg::rowsFitTheirIcons()
+{
+    TWindowFixture fixture;
+    fixture.WriteServerFile(u"firebird.conf"_s, "DefaultDbCachePages = viel\n");
+    fixture.Open(fixture.ServerFolder());
+    fixture.Control<QTabWidget>("pcMain")->setCurrentIndex(TParvexDlg::ConfigPage);
+    auto *list = fixture.Control<QTreeWidget>("ParvexList");
+    QFont small = list->font();
+    small.setPixelSize(6);
+    list->setFont(small);
+    list->doItemsLayout();
+
+    QVERIFY(list->topLevelItem(0)->icon(1).isNull());
+    const QTreeWidgetItem *marked = list->findItems(u"DefaultDbCachePages"_s, Qt::MatchExactly).constFirst();
+    QVERIFY(!marked->icon(1).isNull());
+    const int iconHeight = list->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, list);
+    QVERIFY2(list->visualItemRect(marked).height() >= iconHeight,
+             qPrintable(QString::number(list->visualItemRect(marked).height())));
 }
 
 void TestParvexDlg::rawTextTakenOverOnListTab()

@@ -32,6 +32,18 @@ QStringList EditorLines(const QPlainTextEdit *editor)
     return text.isEmpty() ? QStringList() : text.split(QChar::ParagraphSeparator);
 }
 
+// A caption as shown: "&&" is a plain "&", and a single "&" only marks the access key.
+QString WithoutAccessKey(const QString &caption)
+{
+    QString shown;
+    for (qsizetype at = 0; at < caption.size(); ++at) {
+        if (caption[at] == u'&' && at + 1 < caption.size())
+            ++at;
+        shown += caption[at];
+    }
+    return shown;
+}
+
 } // namespace
 
 TParvexDlg::TParvexDlg(TStdDialogs &dialogs, const QString &settingsPath, TServerLookup findServer, QWidget *parent)
@@ -130,6 +142,8 @@ void TParvexDlg::showEvent(QShowEvent *event)
         FShownOnce = true;
         if (!property(PlacementAppliedProperty).toBool())
             CentreWindow(*this);
+        // The keys act on a list from the start: the one in front, on its current (first) row.
+        (pcMain->currentIndex() == AliasPage ? FBAliasList : ParvexList)->setFocus(Qt::OtherFocusReason);
     }
     QWidget::showEvent(event);
 }
@@ -245,11 +259,12 @@ void TParvexDlg::SetAliasFileName(const QString &fileName)
 void TParvexDlg::SetFileName(TDocumentPage &page, const QString &fileName)
 {
     page.FileName = fileName;
-    const QString caption =
-        QStringLiteral(" %1 : %2").arg(Text(QStringLiteral("FileName"), QStringLiteral("File")), fileName);
-    page.TabSet->setTabText(FileTab, caption);
+    // The label may carry the tab's access key; an "&" of the path is the path's own.
+    const QString label = Text(QStringLiteral("FileName"), QStringLiteral("File"));
+    QString path = fileName;
+    page.TabSet->setTabText(FileTab, QStringLiteral(" %1 : %2").arg(label, path.replace(u'&', QStringLiteral("&&"))));
     // A long path is shortened on the tab; the tooltip shows it whole.
-    page.TabSet->setTabToolTip(FileTab, caption);
+    page.TabSet->setTabToolTip(FileTab, QStringLiteral(" %1 : %2").arg(WithoutAccessKey(label), fileName));
     LoadConfigurationFile(page);
 }
 
@@ -310,7 +325,7 @@ void TParvexDlg::TakeOverEditor(TDocumentPage &page)
         // seen; the document stays as it is and the typed text stays in the editor.
         FDialogs.ShowErrorBox(ErrorBoxText(FormatWithOneString(
             Text(QStringLiteral("MsgRawTextNotTakenOver"),
-                 QStringLiteral("Die Änderungen am Text von „%s“ werden nicht übernommen: eine geänderte Zeile "
+                 QStringLiteral("Die Änderungen am Text von „%s“ werden nicht übernommen: Eine geänderte Zeile "
                                 "enthält ein Zeichen, das die Textansicht als Zeilenumbruch zeigt (U+2029, U+FDD0 "
                                 "oder U+FDD1). Machen Sie die Änderung an dieser Zeile rückgängig")),
             MessagePath(page.FileName))));
@@ -480,6 +495,14 @@ void TParvexDlg::SearchBtnClick()
     const QPointF offset = QPointF(100, 50) / devicePixelRatioF();
     FindDialog->SetPosition(pcMain->mapToGlobal(offset.toPoint()));
     FindDialog->Execute();
+}
+
+void TParvexDlg::FindNextKey()
+{
+    if (FindDialog && !FindDialog->FindText().isEmpty())
+        FindDialogFind();
+    else
+        SearchBtnClick();
 }
 
 void TParvexDlg::FindDialogFind()

@@ -142,6 +142,8 @@ private:
     void CreateFindDialog();
     void SearchBtnClick();
     void FindDialogFind();
+    // F3: the search for the find dialog's text goes on; without one, the dialog opens.
+    void FindNextKey();
 
     // Parameter list
     void FillConfigList(const TLineDocument &document);

@@ -1,6 +1,7 @@
 #include "app/ktParvex.h"
 
 #include "app/ElidingTabWidget.h"
+#include "app/RowHeightDelegate.h"
 #include "app/search/FindDialog.h"
 
 #include <QHBoxLayout>
@@ -50,6 +51,7 @@ QTreeWidget *MakeReportList(QWidget *parent, const char *name)
     list->setColumnCount(3);
     list->setRootIsDecorated(false);
     list->setUniformRowHeights(true);
+    list->setItemDelegate(new TRowHeightDelegate(list));
     list->setAllColumnsShowFocus(true);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -262,6 +264,9 @@ void TParvexDlg::ConnectEvents()
     // The buttons take no focus: their captions' access keys and Ctrl+S reach them by keyboard.
     auto *save = new QShortcut(QKeySequence::Save, this);
     ConnectGuarded(save, &QShortcut::activated, &TParvexDlg::SaveBtnClick);
+    // The keys every editor has for searching.
+    ConnectGuarded(new QShortcut(QKeySequence::Find, this), &QShortcut::activated, &TParvexDlg::SearchBtnClick);
+    ConnectGuarded(new QShortcut(QKeySequence::FindNext, this), &QShortcut::activated, &TParvexDlg::FindNextKey);
     // Typed raw text is unsaved before it is taken over.
     for (TDocumentPage *page : {&FConfigPage, &FAliasPage})
         connect(page->Editor->document(), &QTextDocument::modificationChanged, this, &TParvexDlg::UpdateStatus);
