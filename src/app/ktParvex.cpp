@@ -337,10 +337,10 @@ void TParvexDlg::TakeOverEditor(TDocumentPage &page)
     page.Binding->TakenOver();
     (this->*page.FillList)(page.Document);
     // Save writes it, to this folder's file only.
-    MarkChanged(page, TChangeCause::TypedText);
+    NoteChange(page, TChangeCause::TypedText);
 }
 
-void TParvexDlg::MarkChanged(TDocumentPage &page, TChangeCause cause)
+void TParvexDlg::NoteChange(TDocumentPage &page, TChangeCause cause)
 {
     FChanges.Acted(page.Changes, cause);
     UpdateStatus();

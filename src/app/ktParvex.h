@@ -117,7 +117,8 @@ private:
     void LoadConfigurationFile(TDocumentPage &page);
     void ShowLoadedDocument(TDocumentPage &page);
     void TakeOverEditor(TDocumentPage &page);
-    void MarkChanged(TDocumentPage &page, TChangeCause cause);
+    // Tells FChanges that `cause` acted on the page's document, and shows what that left to save.
+    void NoteChange(TDocumentPage &page, TChangeCause cause);
 
     // The status line: what is unsaved, and when the server takes what was saved.
     void UpdateStatus();

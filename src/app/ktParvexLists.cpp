@@ -108,7 +108,7 @@ void TParvexDlg::EditConfigItemCommand()
     row->setText(1, FCurItem.ConfigValue);
     MarkConfigRow(*row);
     ShowRowHelp(*row);
-    MarkChanged(FConfigPage, TChangeCause::Edit);
+    NoteChange(FConfigPage, TChangeCause::Edit);
 }
 
 void TParvexDlg::ResetBtnClick()
@@ -122,7 +122,7 @@ void TParvexDlg::ResetBtnClick()
     MarkConfigRow(*row);
     ShowRowHelp(*row);
     FConfigPage.Binding->Refill();
-    MarkChanged(FConfigPage, TChangeCause::Reset);
+    NoteChange(FConfigPage, TChangeCause::Reset);
 }
 
 void TParvexDlg::ShowRowHelp(const QTreeWidgetItem &row)
@@ -169,7 +169,7 @@ void TParvexDlg::UpdateAliasesCommand()
     QString folder = QDir::toNativeSeparators(FFolderPicker.Directory);
     if (!folder.endsWith(FolderSeparator()))
         folder += FolderSeparator();
-    // The question names what it is about: the folder picked and the alias marked.
+    // The question names what it is about: the folder picked and the alias selected.
     QTreeWidgetItem *selected = SelectedRow(FBAliasList);
     QString question = Text(QStringLiteral("MsgAliasChoice"), QStringLiteral("Set selected or all Aliases"))
         + QStringLiteral("\n\n")
@@ -187,7 +187,7 @@ void TParvexDlg::UpdateAliasesCommand()
         AssignAllAliasFolders(folder);
     }
     FAliasPage.Binding->Refill();
-    MarkChanged(FAliasPage, TChangeCause::Assignment);
+    NoteChange(FAliasPage, TChangeCause::Assignment);
 }
 
 void TParvexDlg::AssignAliasFolder(const QString &folder, const QString &key, int index)
