@@ -87,6 +87,7 @@ private slots:
     void saveAsksWhenAnotherProgramChangedTheFile();
     void changeWhileAskingIsKept();
     void savedWithNoticeCountsAsSaved();
+    void noticeToldWithLaterFailure();
     void leftoverCopyNamedAtLoad_data();
     void leftoverCopyNamedAtLoad();
 };
@@ -379,6 +380,49 @@ void TestWindowSaveFaults::savedWithNoticeCountsAsSaved()
     QVERIFY(fixture.Dialogs.Messages.isEmpty());
     QCOMPARE(fixture.Dialogs.Errors.size(), 1);
     QCOMPARE(fixture.ReadServerFile(u"firebird.conf"_s), "RemoteServicePort=3052\r\n"_ba);
+#else
+    QSKIP("The system calls watched here are Linux's.");
+#endif
+}
+
+// The second file's save fails after the first was saved with a notice: the error box tells both.
+void TestWindowSaveFaults::noticeToldWithLaterFailure()
+{
+#ifdef Q_OS_LINUX
+    TWindowFixture fixture;
+    fixture.WriteServerFile(u"firebird.conf"_s, ConfigFile);
+    fixture.WriteServerFile(u"databases.conf"_s, AliasFile);
+    TParvexDlg &window = fixture.Open(fixture.ServerFolder());
+    const QString config = QDir(fixture.ServerFolder()).filePath(u"firebird.conf"_s);
+    const QString aliases = QDir(fixture.ServerFolder()).filePath(u"databases.conf"_s);
+    TypeConfigText(fixture, u"RemoteServicePort = 3052"_s);
+    fixture.Control<QTabWidget>("pcMain")->setCurrentIndex(TParvexDlg::AliasPage);
+    fixture.ShownRawText(TParvexDlg::AliasPage);
+    fixture.Control<QPlainTextEdit>("edtAliasFile")->insertPlainText(u"x = /y\n"_s);
+    // A folder where databases.conf was: asked whether to replace it, Yes; and it cannot be.
+    QVERIFY(QFile::remove(aliases));
+    QVERIFY(QDir().mkdir(aliases));
+    fixture.Dialogs.MessageAnswers = {mrYes};
+    {
+        TSystemCallFaults watched;
+        watched.BeforeNaming([&config] {
+            QFile other(config);
+            QVERIFY(other.open(QIODevice::Append));
+            QCOMPARE(other.write("IpcName = other\n"), 16);
+        });
+        ClickSave(fixture);
+    }
+
+    QCOMPARE(fixture.ReadServerFile(u"firebird.conf"_s), "RemoteServicePort=3052\r\n"_ba);
+    QVERIFY(QFileInfo(aliases).isDir());
+    QCOMPARE(fixture.Dialogs.Errors.size(), 1);
+    QVERIFY2(fixture.Dialogs.Errors[0].contains(u"firebird.conf.tessaro-other"_s),
+             qPrintable(fixture.Dialogs.Errors[0]));
+    QVERIFY2(fixture.Dialogs.Errors[0].contains(QDir::toNativeSeparators(aliases)),
+             qPrintable(fixture.Dialogs.Errors[0]));
+    QVERIFY(!window.ConfigChanged());
+    QVERIFY(window.AliasChanged());
+    QVERIFY(fixture.Control<QLabel>("lblStatus")->text().contains(u"firebird.conf.tessaro-other"_s));
 #else
     QSKIP("The system calls watched here are Linux's.");
 #endif

@@ -419,6 +419,13 @@ void TParvexDlg::SaveBtnClick()
                 // The file was written: the document is saved, and what the save found is told.
                 SavedDocument(*page, notice.Version());
                 notices.append(notice.Message());
+            } catch (const ETessaroError &error) {
+                // A failure ends the Save; what an earlier file's save had to tell is told with it.
+                if (notices.isEmpty())
+                    throw;
+                notices.append(error.Message());
+                FSaveNotice = notices.join(u'\n');
+                throw ETessaroError(FSaveNotice);
             }
             break;
         }
