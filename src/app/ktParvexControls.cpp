@@ -176,7 +176,7 @@ QStatusBar *TParvexDlg::CreateStatusBar()
     lblStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     lblUnsaved = Named(new QLabel(StatusBar), "lblUnsaved");
     lblUnsaved->setTextFormat(Qt::PlainText);
-    lblUnsaved->setWordWrap(true);
+    // Its text is short: one line, and whole in the tooltip should many files and acts not fit.
     lblUnsaved->setMaximumWidth(ClientSize.width() / 2);
     lblUnsaved->hide();
     StatusBar->addWidget(lblStatus, 1);
