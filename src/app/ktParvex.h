@@ -65,7 +65,6 @@ public:
     // Whether Save has a change of the document to write (FChanges answers).
     bool ConfigChanged() const { return FChanges.Changed(FConfigPage.Changes); }
     bool AliasChanged() const { return FChanges.Changed(FAliasPage.Changes); }
-    const TDocumentChanges &Changes() const { return FChanges; }
     const TLineDocument &ConfigItems() const { return FConfigPage.Document; }
     const TLineDocument &AliasList() const { return FAliasPage.Document; }
     // How the status line learns about the running server; FindServerRestart unless replaced.
