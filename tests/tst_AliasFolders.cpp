@@ -167,12 +167,13 @@ void TestAliasFolders::assign()
     QCOMPARE(page.List->topLevelItem(row)->text(2),
              shownPath.isNull() ? window.AliasList().Values(page.List->topLevelItem(row)->text(0)) : shownPath);
     QCOMPARE(page.Fixture.ShownRawText(TParvexDlg::AliasPage), lines.join(u'\n'));
-    // The flag rises whatever the answer, so Save writes the normalised file.
-    QVERIFY(window.AliasChanged());
+    // Changed only when a line changed: an answer that assigns nothing leaves the file's bytes.
+    const bool changed = lines != LoadedLines;
+    QCOMPARE(window.AliasChanged(), changed);
     QVERIFY(!window.ConfigChanged());
 
     page.Fixture.Control<QToolButton>("SaveBtn")->click();
-    QCOMPARE(page.Fixture.ReadServerFile(u"databases.conf"_s), CrLfLines(lines));
+    QCOMPARE(page.Fixture.ReadServerFile(u"databases.conf"_s), changed ? CrLfLines(lines) : AliasFile);
 }
 
 void TestAliasFolders::allOnFileWithoutAliases()
@@ -236,7 +237,7 @@ void TestAliasFolders::yesWithoutSelectedRowAssignsNothing()
     page.Fixture.Control<QToolButton>("EditBtn")->click();
     QCOMPARE(page.Fixture.Window().AliasList().Lines(), LoadedLines);
     QCOMPARE(page.Paths()[2], QString());
-    QVERIFY(page.Fixture.Window().AliasChanged());
+    QVERIFY(!page.Fixture.Window().AliasChanged());
 }
 
 void TestAliasFolders::enterAndDoubleClickRunUpdate()

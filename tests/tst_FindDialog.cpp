@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextCursor>
@@ -115,9 +116,17 @@ void TestFindDialog::opensAtMainPagesCorner()
     for (const QGroupBox *group : fixture.Dialog->findChildren<QGroupBox *>())
         captions << group->title();
     captions.sort();
+    // Each control has an access key of its own in the dialog.
     QCOMPARE(captions,
-             QStringList({u"Abwärts"_s, u"Aufwärts"_s, u"Groß-/Kleinschreibung beachten"_s, u"Nur ganzes Wort"_s,
-                          u"Richtung"_s, u"Schließen"_s, u"Suchen nach:"_s, u"Weitersuchen"_s}));
+             QStringList({u"&Aufwärts"_s, u"&Weitersuchen"_s, u"A&bwärts"_s, u"Groß-/&Kleinschreibung beachten"_s,
+                          u"Nur &ganzes Wort"_s, u"Richtung"_s, u"S&chließen"_s, u"Suchen &nach:"_s}));
+    QSet<QChar> letters;
+    for (const QString &caption : std::as_const(captions)) {
+        const qsizetype at = caption.indexOf(u'&');
+        if (at >= 0)
+            letters.insert(caption[at + 1].toLower());
+    }
+    QCOMPARE(letters.size(), 7);
     QVERIFY(fixture.DialogControl<QRadioButton>("rbDown")->isChecked());
     QVERIFY(!fixture.DialogControl<QCheckBox>("chkMatchCase")->isChecked());
     QVERIFY(!fixture.DialogControl<QCheckBox>("chkWholeWord")->isChecked());
@@ -217,8 +226,8 @@ void TestFindDialog::walksOccurrencesOnRawTab_data()
 
     QTest::newRow("alias page") << TParvexDlg::AliasPage << u"hv.db"_s << false << u"pcAlias"_s << u"edtAliasFile"_s
                                 << u"edtConfigFile"_s;
-    // The dialog was opened on the alias page; the page shown at Find Next decides. The
-    // direction is never consulted.
+    // The dialog was opened on the alias page; the page shown at Find Next decides. Upward, the
+    // search begins at the end of the text and walks toward its beginning.
     QTest::newRow("server page, upward") << TParvexDlg::ConfigPage << u"RemoteServicePort"_s << true << u"pcConfig"_s
                                          << u"edtConfigFile"_s << u"edtAliasFile"_s;
 }
@@ -249,25 +258,27 @@ void TestFindDialog::walksOccurrencesOnRawTab()
     const qsizetype first = shown.indexOf(pattern);
     const qsizetype second = shown.indexOf(pattern, first + 1);
     QVERIFY(first >= 0 && second > first && shown.indexOf(pattern, second + 1) < 0);
+    const qsizetype firstFound = upward ? second : first;
+    const qsizetype secondFound = upward ? first : second;
 
     fixture.Search(pattern);
     QCOMPARE(tabs->currentIndex(), TParvexDlg::FileTab);
-    QCOMPARE(view->textCursor().anchor(), first);
-    QCOMPARE(view->textCursor().position(), first + pattern.size());
+    QCOMPARE(view->textCursor().anchor(), firstFound);
+    QCOMPARE(view->textCursor().position(), firstFound + pattern.size());
     QTRY_COMPARE(QApplication::activeWindow(), &window);
     QCOMPARE(QApplication::focusWidget(), view);
     QVERIFY(fixture.Dialog->isVisible());
 
     fixture.Search(pattern);
-    QCOMPARE(view->textCursor().anchor(), second);
-    QCOMPARE(view->textCursor().position(), second + pattern.size());
+    QCOMPARE(view->textCursor().anchor(), secondFound);
+    QCOMPARE(view->textCursor().position(), secondFound + pattern.size());
     QVERIFY(fixture.Dialogs.Messages.isEmpty());
 
     fixture.Search(pattern);
     QCOMPARE(fixture.Dialogs.Messages.size(), 1);
     QCOMPARE(fixture.Dialogs.Messages[0].Text, u"„"_s + pattern + u"“ wurde nicht gefunden."_s);
-    QCOMPARE(view->textCursor().anchor(), second);
-    QCOMPARE(view->textCursor().position(), second + pattern.size());
+    QCOMPARE(view->textCursor().anchor(), secondFound);
+    QCOMPARE(view->textCursor().position(), secondFound + pattern.size());
     QVERIFY(!otherView->textCursor().hasSelection());
 }
 
@@ -292,7 +303,7 @@ void TestFindDialog::searchesPageShownAfterLoad()
     TSearchFixture fixture({}, false);
     fixture.Dialogs.FolderAnswers = {fixture.ServerFolder()};
     fixture.Control<QToolButton>("LoadBtn")->click();
-    QCOMPARE(fixture.Window().CurPage(), TParvexDlg::ConfigPage);
+    QCOMPARE(fixture.Window().CurPage(), TParvexDlg::AliasPage);
     QCOMPARE(fixture.Control<QTabWidget>("pcMain")->currentIndex(), TParvexDlg::AliasPage);
     fixture.PressSearchBtn();
 

@@ -109,8 +109,8 @@ private slots:
     void unreadableFileOfSecondFolderStays();
     void typedTextStaysWithItsFolder_data();
     void typedTextStaysWithItsFolder();
-    void flagAloneCreatesNoFile();
-    void flagOfCommandRewritesFileThatWasRead();
+    void changeInOneFolderCreatesNoFileInTheNext();
+    void changeOfCommandStaysInItsFolder();
 };
 
 void TestFolderSwitch::unreadableFileOfSecondFolderStays_data()
@@ -210,21 +210,22 @@ void TestFolderSwitch::typedTextStaysWithItsFolder()
     QCOMPARE(fixture.ReadServerFile(u"databases.conf"_s), AliasesA);
 }
 
-// A flag raised in folder A makes no file in folder B, where there was none to read.
-void TestFolderSwitch::flagAloneCreatesNoFile()
+// A change made in folder A makes no file in folder B, where there was none to read, and leaves
+// the file that was there as it is.
+void TestFolderSwitch::changeInOneFolderCreatesNoFileInTheNext()
 {
     TTwoFolders folders(ConfigB, QByteArray());
     TWindowFixture &fixture = folders.Fixture;
     folders.EditWithCommand(0);
     folders.EditWithCommand(1);
     folders.Load(folders.B());
-    QVERIFY(fixture.Window().AliasChanged());
+    QVERIFY(!fixture.Window().AliasChanged());
+    QVERIFY(!fixture.Window().ConfigChanged());
     folders.TakeOverAndSave();
 
     QVERIFY(fixture.Dialogs.Errors.isEmpty());
     QVERIFY(!QFileInfo::exists(folders.B(u"databases.conf"_s)));
-    // The file that was there is written again, normalised, as the flag that outlived Load says.
-    QCOMPARE(FileBytes(folders.B(u"firebird.conf"_s)), "# B\r\nRemoteServicePort=3052\r\n"_ba);
+    QCOMPARE(FileBytes(folders.B(u"firebird.conf"_s)), ConfigB);
 
     // Edited in B, the new document makes its file.
     fixture.ShownRawText(TParvexDlg::AliasPage);
@@ -234,17 +235,17 @@ void TestFolderSwitch::flagAloneCreatesNoFile()
     QCOMPARE(FileBytes(folders.B(u"databases.conf"_s)), "hv=/b/new.db\r\n"_ba);
 }
 
-// The design's changed flag still outlives a Load: a command's change in A has Save write B's file
-// that was read, in its normalised form, whether or not B was edited.
-void TestFolderSwitch::flagOfCommandRewritesFileThatWasRead()
+// A command's change in A does not outlive the Load of B: B's files, merely loaded, keep their
+// bytes, and A's keep theirs.
+void TestFolderSwitch::changeOfCommandStaysInItsFolder()
 {
     TTwoFolders folders(ConfigB, AliasesB);
     folders.EditWithCommand(1);
     folders.Load(folders.B());
-    QVERIFY(folders.Fixture.Window().ConfigChanged());
+    QVERIFY(!folders.Fixture.Window().ConfigChanged());
     QVERIFY(!folders.Fixture.Window().AliasChanged());
     folders.TakeOverAndSave();
-    QCOMPARE(FileBytes(folders.B(u"firebird.conf"_s)), "# B\r\nRemoteServicePort=3052\r\n"_ba);
+    QCOMPARE(FileBytes(folders.B(u"firebird.conf"_s)), ConfigB);
     QCOMPARE(FileBytes(folders.B(u"databases.conf"_s)), AliasesB);
     QCOMPARE(folders.Fixture.ReadServerFile(u"firebird.conf"_s), ConfigA);
 }

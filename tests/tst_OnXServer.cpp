@@ -49,7 +49,10 @@ QByteArray NativeProperty(const QWidget &window, const char *name)
 
 void VerifyNativeCaption(const QWidget &window, const QString &caption)
 {
-    QCOMPARE(window.windowTitle(), caption);
+    // The main window's title holds the place of its modified mark, "[*]", which shows as nothing
+    // while nothing is unsaved: the caption the window manager shows is the one given.
+    QCOMPARE(QString(window.windowTitle()).remove(QStringLiteral("[*]")), caption);
+    QVERIFY(!window.isWindowModified());
     QCOMPARE(NativeProperty(window, "_NET_WM_NAME"), caption.toUtf8());
     // The older property holds the caption in the locale's encoding; an empty one is empty in all.
     if (caption.isEmpty())

@@ -272,20 +272,22 @@ void TestParamEdit::doubleClickActsByCurrentPage()
     QTest::mouseDClick(page.List->viewport(), Qt::LeftButton, {}, page.List->visualItemRect(row).center());
     QCOMPARE(row->text(1), u"0"_s);
 
-    // After Load the parameter page is current while the alias tab is shown: a double click in
-    // the alias list edits the current parameter.
+    // After a Load made on the alias page, that page stays current: a double click in the alias
+    // list assigns a folder there, and the parameter is left alone.
     page.Fixture.Control<QTabWidget>("pcMain")->setCurrentIndex(TParvexDlg::AliasPage);
+    page.Fixture.WriteServerFile(u"databases.conf"_s, "hv = /data/hv.db\n");
     page.Fixture.Dialogs.FolderAnswers = {page.Fixture.ServerFolder()};
     page.Fixture.Control<QToolButton>("LoadBtn")->show();
     page.Fixture.Control<QToolButton>("LoadBtn")->click();
-    QCOMPARE(page.Fixture.Window().CurPage(), TParvexDlg::ConfigPage);
+    QCOMPARE(page.Fixture.Window().CurPage(), TParvexDlg::AliasPage);
     page.Select(u"TcpNoNagle"_s);
     auto *aliases = page.Fixture.Control<QTreeWidget>("FBAliasList");
-    AnswerEditDialog(u"7"_s);
+    const QString valueBefore = page.Fixture.Window().ConfigItems().Values(u"TcpNoNagle");
     QTest::mouseDClick(aliases->viewport(), Qt::LeftButton, {},
                        aliases->visualItemRect(aliases->topLevelItem(0)).center());
-    QCOMPARE(page.Fixture.Window().ConfigItems().Values(u"TcpNoNagle"), u"7"_s);
-    QVERIFY(page.Fixture.Dialogs.FolderTitles.size() == 1);
+    QCOMPARE(page.Fixture.Window().ConfigItems().Values(u"TcpNoNagle"), valueBefore);
+    QCOMPARE(page.Fixture.Dialogs.FolderTitles.size(), 2);
+    QCOMPARE(page.Fixture.Dialogs.FolderTitles[1], u"Choice Folder of Firebird Databases"_s);
 }
 
 void TestParamEdit::dialogPositionStoredAfterEachEdit()

@@ -8,7 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFont>
 #include <QPlainTextEdit>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -113,6 +115,7 @@ private slots:
     void specialSettingsFileStopsTheStart();
     void pageSwitchMovesButtons();
     void rawTextTakenOverOnListTab();
+    void rowsFitTheirIcons();
     void modifiedEditorNotLostOnPageSwitch();
     void rawTextFilledWhenFirstShown();
     void pageSwitchWithoutEditKeepsRawText();
@@ -154,7 +157,9 @@ void TestParvexDlg::startsWithoutServer()
 
     QVERIFY(fixture.ShownRawText(TParvexDlg::ConfigPage).isEmpty());
     QVERIFY(!fixture.Control<QToolButton>("EditBtn")->isEnabled());
-    QCOMPARE(window.windowTitle(), u"Firebird-Konfiguration"_s);
+    // The title's mark stands in for "[*]" while Save has something to write.
+    QCOMPARE(window.windowTitle(), u"Firebird-Konfiguration[*]"_s);
+    QVERIFY(!window.isWindowModified());
 }
 
 void TestParvexDlg::startsWithServerFolder()
@@ -339,8 +344,31 @@ void TestParvexDlg::pageSwitchMovesButtons()
     QVERIFY(fixture.ShownRawText(TParvexDlg::ConfigPage).contains(u"\nRemoteServicePort=3051\n"_s));
     load->click();
 
-    QCOMPARE(fixture.Dialogs.FolderTitles, QStringList({u"Datenbank-Ordner wählen"_s, u"Server-Ordner wählen"_s}));
+    // Load asks for the server's folder whichever page is in front.
+    QCOMPARE(fixture.Dialogs.FolderTitles, QStringList({u"Server-Ordner wählen"_s, u"Server-Ordner wählen"_s}));
     QCOMPARE(edit->focusPolicy(), Qt::NoFocus);
+}
+
+// A row is as high as its icon needs, even in a small font and when the first row, which gives
+// every row its height, has none.
+void TestParvexDlg::rowsFitTheirIcons()
+{
+    TWindowFixture fixture;
+    fixture.WriteServerFile(u"firebird.conf"_s, "DefaultDbCachePages = viel\n");
+    fixture.Open(fixture.ServerFolder());
+    fixture.Control<QTabWidget>("pcMain")->setCurrentIndex(TParvexDlg::ConfigPage);
+    auto *list = fixture.Control<QTreeWidget>("ParvexList");
+    QFont small = list->font();
+    small.setPixelSize(6);
+    list->setFont(small);
+    list->doItemsLayout();
+
+    QVERIFY(list->topLevelItem(0)->icon(1).isNull());
+    const QTreeWidgetItem *marked = list->findItems(u"DefaultDbCachePages"_s, Qt::MatchExactly).constFirst();
+    QVERIFY(!marked->icon(1).isNull());
+    const int iconHeight = list->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, list);
+    QVERIFY2(list->visualItemRect(marked).height() >= iconHeight,
+             qPrintable(QString::number(list->visualItemRect(marked).height())));
 }
 
 void TestParvexDlg::rawTextTakenOverOnListTab()
@@ -354,7 +382,8 @@ void TestParvexDlg::rawTextTakenOverOnListTab()
     pcConfig->setCurrentIndex(TParvexDlg::FileTab);
     editor->selectAll();
     editor->insertPlainText(u"DefaultDbCachePages = 4096\nRemoteServicePort=3052"_s);
-    QVERIFY(!window.ConfigChanged());
+    // Typed text is a change Save writes, taken over or not.
+    QVERIFY(window.ConfigChanged());
     pcConfig->setCurrentIndex(TParvexDlg::ListTab);
 
     auto *params = fixture.Control<QTreeWidget>("ParvexList");
@@ -538,9 +567,10 @@ void TestParvexDlg::loadSecondFolder()
     fixture.Dialogs.FolderAnswers = {fixture.ServerFolder(), std::nullopt, second};
     auto *load = fixture.Control<QToolButton>("LoadBtn");
     load->click();
-    QCOMPARE(window.CurPage(), TParvexDlg::ConfigPage);
+    // The page in front stays the one the commands act on.
+    QCOMPARE(window.CurPage(), TParvexDlg::AliasPage);
     QCOMPARE(fixture.Control<QTabWidget>("pcMain")->currentIndex(), TParvexDlg::AliasPage);
-    QCOMPARE(fixture.Control<QToolButton>("EditBtn")->parentWidget()->objectName(), u"pnlParamsList"_s);
+    QCOMPARE(fixture.Control<QToolButton>("EditBtn")->parentWidget()->objectName(), u"pnlAliasList"_s);
     QCOMPARE(fixture.Control<QTreeWidget>("FBAliasList")->topLevelItem(1)->text(2), u"/data/hv.db"_s);
     fixture.Control<QTabWidget>("pcAlias")->setCurrentIndex(TParvexDlg::FileTab);
     fixture.Control<QPlainTextEdit>("edtAliasFile")->insertPlainText(u"a = b\n"_s);
@@ -556,7 +586,8 @@ void TestParvexDlg::loadSecondFolder()
     QCOMPARE(window.AliasList().Count(), 0);
     QCOMPARE(fixture.Control<QTreeWidget>("ParvexList")->topLevelItem(17)->text(1), u"1"_s);
     QCOMPARE(fixture.Control<QTreeWidget>("FBAliasList")->topLevelItem(1)->text(2), QString());
-    QVERIFY(window.AliasChanged());
+    // Merely loaded: the first folder's change went with it, and Save has nothing to write.
+    QVERIFY(!window.AliasChanged());
     QVERIFY(!window.ConfigChanged());
 }
 
@@ -591,10 +622,11 @@ void TestParvexDlg::fallbackTextsWithoutLanguageSection()
 
     fixture.Dialogs.FolderAnswers = {fixture.ServerFolder()};
     fixture.Control<QToolButton>("LoadBtn")->click();
-    QCOMPARE(fixture.Dialogs.FolderTitles, QStringList(u"Choice Folder of Firebird Databases"_s));
+    QCOMPARE(fixture.Dialogs.FolderTitles, QStringList(u"Choice Folder Of Firebird Installation"_s));
     QCOMPARE(fixture.Control<QTabWidget>("pcConfig")->tabText(TParvexDlg::FileTab),
              u" File : "_s + QDir::toNativeSeparators(fixture.ServerFolder() + u"/firebird.conf"_s));
-    QCOMPARE(fixture.Control<QToolButton>("EditBtn")->text(), u"Edit"_s);
+    // Loaded on the alias page, which stays current.
+    QCOMPARE(fixture.Control<QToolButton>("EditBtn")->text(), u"Update"_s);
 }
 
 void TestParvexDlg::saveFailureShowsErrorAndKeepsFlag()
@@ -690,17 +722,19 @@ void TestParvexDlg::saveWithoutFolderWritesNothing()
     fixture.Control<QTabWidget>("pcConfig")->setCurrentIndex(TParvexDlg::FileTab);
     fixture.Control<QPlainTextEdit>("edtConfigFile")->insertPlainText(u"TcpNoNagle = 1"_s);
     fixture.Control<QTabWidget>("pcConfig")->setCurrentIndex(TParvexDlg::ListTab);
-    QVERIFY(window.ConfigChanged());
+    QCOMPARE(window.ConfigItems().Lines(), QStringList(u"TcpNoNagle=1"_s));
+    // Without a folder there is no file for Save to write the change to.
+    QVERIFY(!window.ConfigChanged());
 
     fixture.Control<QToolButton>("SaveBtn")->click();
     QVERIFY(fixture.Dialogs.Errors.isEmpty());
     QVERIFY(QDir(fixture.ServerFolder()).isEmpty());
 
-    // Once a folder is loaded, the flag still stands; but the typed text went with the Load, and
-    // a folder without the file gets none made of a document nobody edited there.
+    // The typed text went with the Load, and a folder without the file gets none made of a
+    // document nobody edited there.
     fixture.Dialogs.FolderAnswers = {fixture.ServerFolder()};
     fixture.Control<QToolButton>("LoadBtn")->click();
-    QVERIFY(window.ConfigChanged());
+    QVERIFY(!window.ConfigChanged());
     fixture.Control<QToolButton>("SaveBtn")->click();
     QVERIFY(fixture.Dialogs.Errors.isEmpty());
     QVERIFY(QDir(fixture.ServerFolder()).isEmpty());
@@ -784,12 +818,15 @@ void TestParvexDlg::rawTextNotTakenOverWhereTypedIntoSplitLine()
     QCOMPARE(fixture.Dialogs.Errors.size(), 1);
     QVERIFY(fixture.Dialogs.Errors[0].contains(u"nicht übernommen"_s));
     QCOMPARE(window.ConfigItems().Lines(), lines);
-    QVERIFY(!window.ConfigChanged());
+    // The typed text stays unsaved: Save takes it over first, and is refused the same way.
+    QVERIFY(window.ConfigChanged());
     // The typed text is still there to be undone, also after a trip to the other page.
     fixture.Control<QTabWidget>("pcMain")->setCurrentIndex(TParvexDlg::AliasPage);
     fixture.Control<QTabWidget>("pcMain")->setCurrentIndex(TParvexDlg::ConfigPage);
     QVERIFY(fixture.ShownRawText(TParvexDlg::ConfigPage).contains(u"zy"_s));
+    const qsizetype errorsBefore = fixture.Dialogs.Errors.size();
     fixture.Control<QToolButton>("SaveBtn")->click();
+    QCOMPARE(fixture.Dialogs.Errors.size(), errorsBefore + 1);
     QCOMPARE(fixture.ReadServerFile(u"firebird.conf"_s), bytes);
 }
 

@@ -5,18 +5,23 @@
 #include "WindowFixture.h"
 #include "app/dialogs/ktParvexItemEdit.h"
 #include "app/search/FindDialog.h"
+#include "text/SettingsFile.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QLineEdit>
 #include <QMap>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWindow>
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -32,7 +37,8 @@ const QByteArray AliasFile = "hv = /data/hv.db\n";
 const QByteArray SavedConfigFile = "RemoteServicePort=3051\r\n"
                                    "DefaultDbCachePages=2048\r\n";
 
-const QString ServerFolderTitle = u"Installationsordner des Firebird-Servers wählen"_s;
+const QString ServerFolderTitle =
+    u"Server-Ordner wählen (der Ordner des Firebird-Servers mit firebird.conf und databases.conf)"_s;
 const QString DatabaseFolderTitle = u"Ordner mit den Firebird-Datenbanken wählen"_s;
 
 // What a key is expected to leave behind.
@@ -68,11 +74,12 @@ public:
     {
         QObject::connect(&FPoll, &QTimer::timeout, [this, value, pressOk] {
             auto *dialog = qobject_cast<TParvexItemEditDlg *>(QApplication::activeModalWidget());
-            if (!dialog || dialog == FAnswered)
+            // Found from within the dialog's own loop: it is answered once it is on screen.
+            if (!dialog || dialog == FAnswered || !dialog->isVisible() || !dialog->windowHandle()
+                || !dialog->windowHandle()->isExposed())
                 return;
             FAnswered = dialog;
             ++Shown;
-            // The poll runs in the dialog's own event loop: the dialog is up.
             AnswerShownEditDialog(*dialog, value, pressOk);
         });
         FPoll.start(1);
@@ -141,6 +148,18 @@ public:
         return find && find->isVisible();
     }
 
+    // Closes the find dialog, and the main window is the active one again, as the window manager
+    // leaves it once the dialog's close has gone through.
+    void CloseFindDialog()
+    {
+        Control<TFindDialog>("FindDialog")->close();
+        QTRY_VERIFY(!FindShown());
+        QTRY_VERIFY([this] {
+            Window().activateWindow();
+            return Window().isActiveWindow();
+        }());
+    }
+
     // The buttons the user sees on the window.
     QList<QAbstractButton *> VisibleButtons()
     {
@@ -162,6 +181,16 @@ class TestParvexKeys : public QObject {
 private slots:
     void captionsCarryTheirKeys_data();
     void captionsCarryTheirKeys();
+    void typedTextSavedByKey_data();
+    void typedTextSavedByKey();
+    void focusOnAListAtStart();
+    void searchKeys();
+    void tabsTakeTheirKeys_data();
+    void tabsTakeTheirKeys();
+    void questionNamesAnswersInButtonOrder();
+    void sentenceAfterColonBeginsWithCapital_data();
+    void sentenceAfterColonBeginsWithCapital();
+    void serverFolderHasOneName();
     void keyRunsItsCommand_data();
     void keyRunsItsCommand();
     void noTwoButtonsShareALetter_data();
@@ -194,6 +223,182 @@ void TestParvexKeys::captionsCarryTheirKeys()
     TKeysWindow fixture(false);
     fixture.Show(page, TParvexDlg::ListTab);
     QCOMPARE(fixture.Control<QToolButton>(qPrintable(button))->text(), caption);
+}
+
+void TestParvexKeys::typedTextSavedByKey_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("saved");
+
+    const int alias = TParvexDlg::AliasPage, config = TParvexDlg::ConfigPage;
+    const QByteArray config1 = "TcpNoNagle=1\r\nRemoteServicePort=3051\r\nDefaultDbCachePages=4096\r\n";
+    const QByteArray alias1 = "hv_sec=/data/sec.db\r\nhv=/data/hv.db\r\n";
+    QTest::newRow("Ctrl+S on the parameter page")
+        << config << int(Qt::Key_S) << Qt::KeyboardModifiers(Qt::ControlModifier) << u"TcpNoNagle = 1"_s
+        << u"firebird.conf"_s << config1;
+    QTest::newRow("Alt+S on the parameter page") << config << int(Qt::Key_S) << Qt::KeyboardModifiers(Qt::AltModifier)
+                                                 << u"TcpNoNagle = 1"_s << u"firebird.conf"_s << config1;
+    QTest::newRow("Ctrl+S on the alias page") << alias << int(Qt::Key_S) << Qt::KeyboardModifiers(Qt::ControlModifier)
+                                              << u"hv_sec = /data/sec.db"_s << u"databases.conf"_s << alias1;
+    QTest::newRow("Alt+S on the alias page") << alias << int(Qt::Key_S) << Qt::KeyboardModifiers(Qt::AltModifier)
+                                             << u"hv_sec = /data/sec.db"_s << u"databases.conf"_s << alias1;
+}
+
+// What the user typed into the raw text and sees there is what Save writes, with no tab switched
+// first; the other file is left as it was.
+void TestParvexKeys::typedTextSavedByKey()
+{
+    QFETCH(int, page);
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(QString, typed);
+    QFETCH(QString, file);
+    QFETCH(QByteArray, saved);
+
+    TKeysWindow fixture(true);
+    fixture.Show(page, TParvexDlg::FileTab);
+    QWidget *editor = QApplication::focusWidget();
+    QVERIFY(qobject_cast<QPlainTextEdit *>(editor));
+    QTest::keyClick(editor, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClicks(editor, typed);
+    QTest::keyClick(editor, Qt::Key_Return);
+    const QString other = file == u"firebird.conf" ? u"databases.conf"_s : u"firebird.conf"_s;
+    const QByteArray otherBefore = fixture.ReadServerFile(other);
+
+    fixture.Press(Qt::Key(key), modifiers);
+
+    QTRY_COMPARE(fixture.ReadServerFile(file), saved);
+    QCOMPARE(fixture.ReadServerFile(other), otherBefore);
+    QVERIFY(fixture.Dialogs.Errors.isEmpty());
+    QVERIFY(!fixture.Window().isWindowModified());
+    // The raw text stays in front, showing what was saved.
+    QCOMPARE(QApplication::focusWidget(), editor);
+}
+
+// The keys work from the start: the list in front has the focus, on its first row.
+void TestParvexKeys::focusOnAListAtStart()
+{
+    TKeysWindow fixture(true);
+    auto *aliases = fixture.Control<QTreeWidget>("FBAliasList");
+    QCOMPARE(fixture.Control<QTabWidget>("pcMain")->currentIndex(), TParvexDlg::AliasPage);
+    QTRY_COMPARE(QApplication::focusWidget(), aliases);
+    QCOMPARE(aliases->currentItem(), aliases->topLevelItem(0));
+    // Down and Enter reach the second row's command without the mouse.
+    fixture.Press(Qt::Key_Down, Qt::NoModifier);
+    QCOMPARE(aliases->currentItem(), aliases->topLevelItem(1));
+}
+
+// Ctrl+F opens the find dialog, F3 searches on for its text, or opens it when there is none.
+void TestParvexKeys::searchKeys()
+{
+    TKeysWindow fixture(true);
+    fixture.Show(TParvexDlg::ConfigPage, TParvexDlg::ListTab);
+    fixture.Press(Qt::Key_F3, Qt::NoModifier);
+    QTRY_VERIFY(fixture.FindShown());
+    fixture.CloseFindDialog();
+
+    fixture.Press(Qt::Key_F, Qt::ControlModifier);
+    QTRY_VERIFY(fixture.FindShown());
+    auto *find = fixture.Control<TFindDialog>("FindDialog");
+    find->findChild<QLineEdit *>(u"edtFindText"_s)->setText(u"=30"_s);
+    fixture.CloseFindDialog();
+
+    // "=30" is in "RemoteServicePort=3051" only, once normalised.
+    fixture.Press(Qt::Key_F3, Qt::NoModifier);
+    auto *editor = fixture.Control<QPlainTextEdit>("edtConfigFile");
+    QTRY_COMPARE(editor->textCursor().selectedText(), u"=30"_s);
+    QVERIFY(fixture.Dialogs.Messages.isEmpty());
+    QCOMPARE(fixture.Control<QTabWidget>("pcConfig")->currentIndex(), TParvexDlg::FileTab);
+    QVERIFY(!fixture.FindShown());
+}
+
+void TestParvexKeys::tabsTakeTheirKeys_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("tabSet");
+    QTest::addColumn<int>("index");
+
+    const int alias = TParvexDlg::AliasPage, config = TParvexDlg::ConfigPage;
+    QTest::newRow("Alt+K: the server page") << alias << int(Qt::Key_K) << u"pcMain"_s << config;
+    QTest::newRow("Alt+D: the alias page") << config << int(Qt::Key_D) << u"pcMain"_s << alias;
+    QTest::newRow("Alt+E: the raw text of the parameters")
+        << config << int(Qt::Key_E) << u"pcConfig"_s << int(TParvexDlg::FileTab);
+    QTest::newRow("Alt+E: the raw text of the aliases")
+        << alias << int(Qt::Key_E) << u"pcAlias"_s << int(TParvexDlg::FileTab);
+}
+
+void TestParvexKeys::tabsTakeTheirKeys()
+{
+    QFETCH(int, page);
+    QFETCH(int, key);
+    QFETCH(QString, tabSet);
+    QFETCH(int, index);
+
+    TKeysWindow fixture(true);
+    fixture.Show(page, TParvexDlg::ListTab);
+    fixture.Press(Qt::Key(key), Qt::AltModifier);
+    QTRY_COMPARE(fixture.Control<QTabWidget>(qPrintable(tabSet))->currentIndex(), index);
+
+    // And back to the list.
+    if (tabSet != u"pcMain") {
+        fixture.Press(tabSet == u"pcConfig" ? Qt::Key_P : Qt::Key_A, Qt::AltModifier);
+        QTRY_COMPARE(fixture.Control<QTabWidget>(qPrintable(tabSet))->currentIndex(), int(TParvexDlg::ListTab));
+    }
+}
+
+// The alias question names its answers in the order its buttons show them: Ja, Nein, Alle.
+void TestParvexKeys::questionNamesAnswersInButtonOrder()
+{
+    TKeysWindow fixture(true);
+    fixture.Show(TParvexDlg::AliasPage, TParvexDlg::ListTab);
+    fixture.Dialogs.FolderAnswers = {u"/srv/db"_s};
+    fixture.Dialogs.MessageAnswers = {mrNo};
+    fixture.Press(Qt::Key_W, Qt::AltModifier);
+    QTRY_COMPARE(fixture.Dialogs.Messages.size(), 1);
+    const TScriptedDialogs::TShownMessage &question = fixture.Dialogs.Messages[0];
+    QCOMPARE(question.Buttons, TMsgButton::Yes | TMsgButton::No | TMsgButton::All);
+    const qsizetype yes = question.Text.indexOf(u"(Ja)"_s), no = question.Text.indexOf(u"(Nein)"_s),
+                    all = question.Text.indexOf(u"(Alle)"_s);
+    QVERIFY2(yes >= 0 && yes < no && no < all, qPrintable(question.Text));
+}
+
+void TestParvexKeys::sentenceAfterColonBeginsWithCapital_data()
+{
+    QTest::addColumn<QString>("key");
+    for (const char *key : {"MsgUnreadableNotSaved", "MsgRawTextNotTakenOver", "StatusConfigSaved",
+                            "StatusServerRunning", "StatusAliasSaved", "StatusLeftoverCopy"})
+        QTest::newRow(key) << QString::fromLatin1(key);
+}
+
+// A full sentence after a colon begins with a capital, in the shipped texts as in the program's
+// own where the language file has none.
+void TestParvexKeys::sentenceAfterColonBeginsWithCapital()
+{
+    QFETCH(QString, key);
+    const TSettingsFile language(QStringLiteral(TESSARO_LANGUAGE_FILE));
+    const QString text = language.ReadString(u"GERMAN"_s, key, QString());
+    const qsizetype colon = text.indexOf(u": "_s);
+    QVERIFY2(colon >= 0, qPrintable(text));
+    QVERIFY2(text[colon + 2].isUpper(), qPrintable(text));
+}
+
+// The server's folder is called one name in the shipped texts: on the button, in the picker's
+// title, in the message when none is found, and in the help.
+void TestParvexKeys::serverFolderHasOneName()
+{
+    QFile shipped(QStringLiteral(TESSARO_LANGUAGE_FILE));
+    QVERIFY(shipped.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(shipped.readAll());
+    for (const QString &other : {u"Installationsordner"_s, u"Stammverzeichnis"_s, u"Installationsverzeichnis"_s})
+        QVERIFY2(!text.contains(other), qPrintable(other));
+    const TSettingsFile language(QStringLiteral(TESSARO_LANGUAGE_FILE));
+    for (const char *key : {"LoadBtn", "FolderDialogDescr", "FirebirdNotFound", "RootDirectory"})
+        QVERIFY2(language.ReadString(u"GERMAN"_s, QLatin1String(key), QString()).contains(u"Server-Ordner"_s), key);
 }
 
 void TestParvexKeys::keyRunsItsCommand_data()
@@ -329,7 +534,7 @@ void TestParvexKeys::noTwoButtonsShareALetter_data()
         << false << TParvexDlg::ConfigPage << withLoad + QStringList{u"EditBtn"_s, u"ResetBtn"_s, u"SearchBtn"_s};
 }
 
-// Of two buttons with one letter, the key clicks neither; each page is seen with its list and its
+// Of two buttons or tabs with one letter, the key clicks neither; each page is seen with its list and its
 // raw text in front, as each shows its own buttons.
 void TestParvexKeys::noTwoButtonsShareALetter()
 {
@@ -339,6 +544,7 @@ void TestParvexKeys::noTwoButtonsShareALetter()
 
     TKeysWindow fixture(serverFound);
     QStringList seen;
+    QStringList tabsSeen;
     QMap<QChar, QString> owners;
     for (int tab : {TParvexDlg::ListTab, TParvexDlg::FileTab}) {
         fixture.Show(page, tab);
@@ -353,7 +559,27 @@ void TestParvexKeys::noTwoButtonsShareALetter()
                                                                        QString(letter))));
             owners.insert(letter, button->objectName());
         }
+        // The tabs on the screen take their letters from the same keyboard.
+        for (const QTabBar *bar : fixture.Window().findChildren<QTabBar *>()) {
+            if (!bar->isVisible())
+                continue;
+            for (int index = 0; index < bar->count(); ++index) {
+                const QString name = u"tab "_s + bar->tabText(index);
+                // Without a folder loaded, the raw text's tab has no caption yet.
+                if (bar->tabText(index).isEmpty() || tabsSeen.contains(name))
+                    continue;
+                tabsSeen << name;
+                const QChar letter = AccessLetter(bar->tabText(index));
+                QVERIFY2(!letter.isNull(), qPrintable(name + u" has no access key"_s));
+                QVERIFY2(
+                    !owners.contains(letter),
+                    qPrintable(u"%1 and %2 share the letter %3"_s.arg(owners.value(letter), name, QString(letter))));
+                owners.insert(letter, name);
+            }
+        }
     }
+    // Both tabs of the main tab set and both of the page's own.
+    QCOMPARE(tabsSeen.size(), serverFound ? 4 : 3);
     std::sort(seen.begin(), seen.end());
     std::sort(buttons.begin(), buttons.end());
     QCOMPARE(seen, buttons);

@@ -31,7 +31,36 @@ private slots:
     void successiveSteps();
     void hitIsScrolledIntoView_data();
     void hitIsScrolledIntoView();
+    void backward_data();
+    void backward();
 };
+
+void TestTextSearch::backward_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<int>("before");
+    QTest::addColumn<bool>("wholeWord");
+    QTest::addColumn<int>("found");
+
+    QTest::newRow("from the end: the last one") << u"ab ab ab"_s << u"ab"_s << 8 << false << 6;
+    QTest::newRow("before a hit: the one before it") << u"ab ab ab"_s << u"ab"_s << 6 << false << 3;
+    QTest::newRow("a hit must begin before, not end") << u"ab ab ab"_s << u"ab"_s << 4 << false << 3;
+    QTest::newRow("at the beginning: none") << u"ab ab"_s << u"ab"_s << 0 << false << -1;
+    QTest::newRow("overlapping") << u"aaa"_s << u"aa"_s << 3 << false << 1;
+    QTest::newRow("whole word passes over a part") << u"ab xab"_s << u"ab"_s << 6 << true << 0;
+    QTest::newRow("letter case ignored") << u"AB ab"_s << u"ab"_s << 3 << false << 0;
+}
+
+void TestTextSearch::backward()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, pattern);
+    QFETCH(int, before);
+    QFETCH(bool, wholeWord);
+    QFETCH(int, found);
+    QCOMPARE(FindBackward(text, pattern, before, {false, wholeWord}), qsizetype(found));
+}
 
 void TestTextSearch::successiveSteps_data()
 {

@@ -3,6 +3,9 @@
 // And Save when another program has changed the file since it was loaded: the user is asked.
 
 #include "FileFixtures.h"
+#ifdef Q_OS_LINUX
+#include "SystemCallFaults.h"
+#endif
 #include "WindowFixture.h"
 #include "text/Errors.h"
 
@@ -10,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QTabWidget>
@@ -82,6 +86,10 @@ private slots:
     void saveAsksWhenAnotherProgramChangedTheFile_data();
     void saveAsksWhenAnotherProgramChangedTheFile();
     void changeWhileAskingIsKept();
+    void savedWithNoticeCountsAsSaved();
+    void noticeToldWithLaterFailure();
+    void leftoverCopyNamedAtLoad_data();
+    void leftoverCopyNamedAtLoad();
 };
 
 void TestWindowSaveFaults::saveAfterFault_data()
@@ -271,7 +279,8 @@ void TestWindowSaveFaults::saveAsksWhenAnotherProgramChangedTheFile()
     QCOMPARE(fixture.ReadServerFile(u"firebird.conf"_s), written ? saved : onDisk);
     QCOMPARE(QFileInfo::exists(config), written || otherWriter != TOtherWriter::RemovesFile);
     QVERIFY(fixture.Dialogs.Errors.isEmpty());
-    QVERIFY(window.ConfigChanged());
+    // Saved, the document is the file's again; refused, the change waits for a later Save.
+    QCOMPARE(window.ConfigChanged(), !written);
     // The alias file was not edited: neither asked about nor written.
     QCOMPARE(fixture.ReadServerFile(u"databases.conf"_s), AliasFile);
     if (asked) {
@@ -333,6 +342,120 @@ void TestWindowSaveFaults::changeWhileAskingIsKept()
     ClickSave(fixture);
     QCOMPARE(fixture.Dialogs.Messages.size(), 2);
     QCOMPARE(fixture.ReadServerFile(u"firebird.conf"_s), "RemoteServicePort=3052\r\n"_ba);
+}
+
+// A save that wrote the file and has something to tell besides (here: another program wrote the
+// file in the last moment, and its text was kept beside it) leaves the document saved, and tells
+// it in the error box and on the status line.
+void TestWindowSaveFaults::savedWithNoticeCountsAsSaved()
+{
+#ifdef Q_OS_LINUX
+    TWindowFixture fixture;
+    fixture.WriteServerFile(u"firebird.conf"_s, ConfigFile);
+    fixture.WriteServerFile(u"databases.conf"_s, AliasFile);
+    TParvexDlg &window = fixture.Open(fixture.ServerFolder());
+    const QString config = QDir(fixture.ServerFolder()).filePath(u"firebird.conf"_s);
+    TypeConfigText(fixture, u"RemoteServicePort = 3052"_s);
+    {
+        TSystemCallFaults watched;
+        watched.BeforeNaming([&config] {
+            QFile other(config);
+            QVERIFY(other.open(QIODevice::Append));
+            QCOMPARE(other.write("IpcName = other\n"), 16);
+        });
+        ClickSave(fixture);
+    }
+
+    QCOMPARE(fixture.ReadServerFile(u"firebird.conf"_s), "RemoteServicePort=3052\r\n"_ba);
+    QCOMPARE(fixture.ReadServerFile(u"firebird.conf.tessaro-other"_s), ConfigFile + "IpcName = other\n");
+    QCOMPARE(fixture.Dialogs.Errors.size(), 1);
+    QVERIFY2(fixture.Dialogs.Errors[0].contains(u"firebird.conf.tessaro-other"_s),
+             qPrintable(fixture.Dialogs.Errors[0]));
+    QVERIFY(!window.ConfigChanged());
+    QVERIFY(!window.isWindowModified());
+    const QString status = fixture.Control<QLabel>("lblStatus")->text();
+    QVERIFY2(status.contains(u"firebird.conf.tessaro-other"_s), qPrintable(status));
+    // Nothing is left to write: a second Save neither asks nor writes.
+    ClickSave(fixture);
+    QVERIFY(fixture.Dialogs.Messages.isEmpty());
+    QCOMPARE(fixture.Dialogs.Errors.size(), 1);
+    QCOMPARE(fixture.ReadServerFile(u"firebird.conf"_s), "RemoteServicePort=3052\r\n"_ba);
+#else
+    QSKIP("The system calls watched here are Linux's.");
+#endif
+}
+
+// The second file's save fails after the first was saved with a notice: the error box tells both.
+void TestWindowSaveFaults::noticeToldWithLaterFailure()
+{
+#ifdef Q_OS_LINUX
+    TWindowFixture fixture;
+    fixture.WriteServerFile(u"firebird.conf"_s, ConfigFile);
+    fixture.WriteServerFile(u"databases.conf"_s, AliasFile);
+    TParvexDlg &window = fixture.Open(fixture.ServerFolder());
+    const QString config = QDir(fixture.ServerFolder()).filePath(u"firebird.conf"_s);
+    const QString aliases = QDir(fixture.ServerFolder()).filePath(u"databases.conf"_s);
+    TypeConfigText(fixture, u"RemoteServicePort = 3052"_s);
+    fixture.Control<QTabWidget>("pcMain")->setCurrentIndex(TParvexDlg::AliasPage);
+    fixture.ShownRawText(TParvexDlg::AliasPage);
+    fixture.Control<QPlainTextEdit>("edtAliasFile")->insertPlainText(u"x = /y\n"_s);
+    // A folder where databases.conf was: asked whether to replace it, Yes; and it cannot be.
+    QVERIFY(QFile::remove(aliases));
+    QVERIFY(QDir().mkdir(aliases));
+    fixture.Dialogs.MessageAnswers = {mrYes};
+    {
+        TSystemCallFaults watched;
+        watched.BeforeNaming([&config] {
+            QFile other(config);
+            QVERIFY(other.open(QIODevice::Append));
+            QCOMPARE(other.write("IpcName = other\n"), 16);
+        });
+        ClickSave(fixture);
+    }
+
+    QCOMPARE(fixture.ReadServerFile(u"firebird.conf"_s), "RemoteServicePort=3052\r\n"_ba);
+    QVERIFY(QFileInfo(aliases).isDir());
+    QCOMPARE(fixture.Dialogs.Errors.size(), 1);
+    QVERIFY2(fixture.Dialogs.Errors[0].contains(u"firebird.conf.tessaro-other"_s),
+             qPrintable(fixture.Dialogs.Errors[0]));
+    QVERIFY2(fixture.Dialogs.Errors[0].contains(QDir::toNativeSeparators(aliases)),
+             qPrintable(fixture.Dialogs.Errors[0]));
+    QVERIFY(!window.ConfigChanged());
+    QVERIFY(window.AliasChanged());
+    QVERIFY(fixture.Control<QLabel>("lblStatus")->text().contains(u"firebird.conf.tessaro-other"_s));
+#else
+    QSKIP("The system calls watched here are Linux's.");
+#endif
+}
+
+void TestWindowSaveFaults::leftoverCopyNamedAtLoad_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("firebird.conf") << u"firebird.conf"_s;
+    QTest::newRow("databases.conf") << u"databases.conf"_s;
+}
+
+// A save cut short in place leaves the old text beside the file; the next Load says where.
+void TestWindowSaveFaults::leftoverCopyNamedAtLoad()
+{
+    QFETCH(QString, file);
+    TWindowFixture fixture;
+    fixture.WriteServerFile(u"firebird.conf"_s, ConfigFile);
+    fixture.WriteServerFile(u"databases.conf"_s, AliasFile);
+    fixture.WriteServerFile(file + u".tessaro-old"_s, "old text\n");
+    fixture.Open(fixture.ServerFolder());
+
+    const QString copy = QFileInfo(QDir(fixture.ServerFolder()).filePath(file)).canonicalFilePath() + u".tessaro-old"_s;
+    const QString status = fixture.Control<QLabel>("lblStatus")->text();
+    QVERIFY2(status.contains(u"Ein Speichern wurde unterbrochen"_s), qPrintable(status));
+    QVERIFY2(status.contains(QDir::toNativeSeparators(copy)), qPrintable(status));
+    QCOMPARE(status.count(u".tessaro-old"_s), 1);
+
+    // Loaded again without it, the line says nothing of it.
+    QVERIFY(QFile::remove(copy));
+    fixture.Dialogs.FolderAnswers = {fixture.ServerFolder()};
+    fixture.Control<QToolButton>("LoadBtn")->click();
+    QCOMPARE(fixture.Control<QLabel>("lblStatus")->text(), QString());
 }
 
 QTEST_MAIN(TestWindowSaveFaults)

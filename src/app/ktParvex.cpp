@@ -32,6 +32,18 @@ QStringList EditorLines(const QPlainTextEdit *editor)
     return text.isEmpty() ? QStringList() : text.split(QChar::ParagraphSeparator);
 }
 
+// A caption as shown: "&&" is a plain "&", and a single "&" only marks the access key.
+QString WithoutAccessKey(const QString &caption)
+{
+    QString shown;
+    for (qsizetype at = 0; at < caption.size(); ++at) {
+        if (caption[at] == u'&' && at + 1 < caption.size())
+            ++at;
+        shown += caption[at];
+    }
+    return shown;
+}
+
 } // namespace
 
 TParvexDlg::TParvexDlg(TStdDialogs &dialogs, const QString &settingsPath, TServerLookup findServer, QWidget *parent)
@@ -45,6 +57,8 @@ TParvexDlg::TParvexDlg(TStdDialogs &dialogs, const QString &settingsPath, TServe
       FFolderPicker(dialogs)
 {
     setObjectName(QStringLiteral("ParvexDlg"));
+    FConfigPage.Changes = FChanges.Watch(FConfigPage.Document);
+    FAliasPage.Changes = FChanges.Watch(FAliasPage.Document);
     CreateControls();
     ConnectEvents();
     resize(ClientSize);
@@ -128,6 +142,8 @@ void TParvexDlg::showEvent(QShowEvent *event)
         FShownOnce = true;
         if (!property(PlacementAppliedProperty).toBool())
             CentreWindow(*this);
+        // The keys act on a list from the start: the one in front, on its current (first) row.
+        (pcMain->currentIndex() == AliasPage ? FBAliasList : ParvexList)->setFocus(Qt::OtherFocusReason);
     }
     QWidget::showEvent(event);
 }
@@ -149,7 +165,9 @@ void TParvexDlg::SetLang(const QString &section)
     const auto text = [this](const char *key, const char *fallback) {
         return Text(QLatin1String(key), QLatin1String(fallback));
     };
-    SetExactWindowTitle(*this, text("MainWinTitle", ""));
+    // The title's mark shows that Save has something to write.
+    const QString title = text("MainWinTitle", "");
+    SetExactWindowTitle(*this, title.isEmpty() ? title : title + QStringLiteral("[*]"));
     CloseBtn->setText(text("CloseBtn", "Close"));
     LoadBtn->setText(text("LoadBtn", "Load"));
     SaveBtn->setText(text("SaveBtn", "Save"));
@@ -185,15 +203,12 @@ void TParvexDlg::SetCurPage(int page)
     }
     SearchBtn->setParent(shown.SearchPanel);
     EditBtn->setParent(shown.ListPanel);
-    if (page == AliasPage) {
+    // The folder picker is titled where it is asked: Load asks for the server's folder whichever
+    // page is in front.
+    if (page == AliasPage)
         EditBtn->setText(Text(QStringLiteral("AliasEditBtn"), QStringLiteral("Update")));
-        FFolderPicker.Title =
-            Text(QStringLiteral("DbFolderDialogDescr"), QStringLiteral("Choice Folder of Firebird Databases"));
-    } else {
+    else
         EditBtn->setText(Text(QStringLiteral("EditBtn"), QStringLiteral("Edit")));
-        FFolderPicker.Title =
-            Text(QStringLiteral("FolderDialogDescr"), QStringLiteral("Choice Folder Of Firebird Installation"));
-    }
     EditBtn->setEnabled(shown.Document.Count() > 0);
     // Typed text the document could not take stays in the editor, for the user to put right.
     if (!shown.Binding->HasTypedText())
@@ -244,11 +259,12 @@ void TParvexDlg::SetAliasFileName(const QString &fileName)
 void TParvexDlg::SetFileName(TDocumentPage &page, const QString &fileName)
 {
     page.FileName = fileName;
-    const QString caption =
-        QStringLiteral(" %1 : %2").arg(Text(QStringLiteral("FileName"), QStringLiteral("File")), fileName);
-    page.TabSet->setTabText(FileTab, caption);
+    // The label may carry the tab's access key; an "&" of the path is the path's own.
+    const QString label = Text(QStringLiteral("FileName"), QStringLiteral("File"));
+    QString path = fileName;
+    page.TabSet->setTabText(FileTab, QStringLiteral(" %1 : %2").arg(label, path.replace(u'&', QStringLiteral("&&"))));
     // A long path is shortened on the tab; the tooltip shows it whole.
-    page.TabSet->setTabToolTip(FileTab, caption);
+    page.TabSet->setTabToolTip(FileTab, QStringLiteral(" %1 : %2").arg(WithoutAccessKey(label), fileName));
     LoadConfigurationFile(page);
 }
 
@@ -256,23 +272,23 @@ void TParvexDlg::SetFileName(TDocumentPage &page, const QString &fileName)
 // never as the new name over the old text; Save then leaves the file alone.
 void TParvexDlg::LoadConfigurationFile(TDocumentPage &page)
 {
+    using TFileState = TDocumentChanges::TFileState;
     page.Document.Clear();
     page.FileVersion = TFileVersion();
-    page.FileState = TFileState::Unreadable;
-    page.EditedSinceLoad = false;
-    page.Unsaved = false;
     page.SavedSinceLoad = false;
+    // A save cut short may have left the file torn; the copy beside it holds the text before it.
+    page.LeftoverCopy = LeftoverCopyOf(page.FileName);
+    TFileState state = TFileState::Missing;
     try {
         if (QFileInfo::exists(page.FileName)) {
             page.Document.LoadFromFile(page.FileName);
             page.FileVersion = page.Document.FileVersion();
-            page.FileState = TFileState::Read;
-        } else {
-            page.FileState = TFileState::Missing;
+            state = TFileState::Read;
         }
     } catch (const ETessaroError &error) {
         page.Document.Clear();
         ShowLoadedDocument(page);
+        FChanges.Loaded(page.Changes, TFileState::Unreadable);
         // The decoding error alone does not say which of the two files it is about.
         if (dynamic_cast<const EEncodingError *>(&error))
             throw ETessaroError(FormatWithOneString(Text(QStringLiteral("MsgUndecodableFile"),
@@ -282,6 +298,7 @@ void TParvexDlg::LoadConfigurationFile(TDocumentPage &page)
         throw;
     }
     ShowLoadedDocument(page);
+    FChanges.Loaded(page.Changes, state);
 }
 
 // The editor shows the file as read, before normalising. That text can only be seen while the
@@ -308,7 +325,7 @@ void TParvexDlg::TakeOverEditor(TDocumentPage &page)
         // seen; the document stays as it is and the typed text stays in the editor.
         FDialogs.ShowErrorBox(ErrorBoxText(FormatWithOneString(
             Text(QStringLiteral("MsgRawTextNotTakenOver"),
-                 QStringLiteral("Die Änderungen am Text von „%s“ werden nicht übernommen: eine geänderte Zeile "
+                 QStringLiteral("Die Änderungen am Text von „%s“ werden nicht übernommen: Eine geänderte Zeile "
                                 "enthält ein Zeichen, das die Textansicht als Zeilenumbruch zeigt (U+2029, U+FDD0 "
                                 "oder U+FDD1). Machen Sie die Änderung an dieser Zeile rückgängig")),
             MessagePath(page.FileName))));
@@ -320,16 +337,12 @@ void TParvexDlg::TakeOverEditor(TDocumentPage &page)
     page.Binding->TakenOver();
     (this->*page.FillList)(page.Document);
     // Save writes it, to this folder's file only.
-    MarkChanged(page, TChangeKind::TypedText);
+    NoteChange(page, TChangeCause::TypedText);
 }
 
-void TParvexDlg::MarkChanged(TDocumentPage &page, TChangeKind kind)
+void TParvexDlg::NoteChange(TDocumentPage &page, TChangeCause cause)
 {
-    page.Changed = true;
-    page.EditedSinceLoad = true;
-    page.Unsaved = true;
-    if (kind == TChangeKind::Command)
-        page.ChangedByCommand = true;
+    FChanges.Acted(page.Changes, cause);
     UpdateStatus();
 }
 
@@ -357,39 +370,71 @@ void TParvexDlg::CloseBtnClick()
 
 void TParvexDlg::LoadBtnClick()
 {
+    FFolderPicker.Title =
+        Text(QStringLiteral("FolderDialogDescr"), QStringLiteral("Choice Folder Of Firebird Installation"));
     if (!FFolderPicker.Execute())
         return;
     // Text typed into the old folder's files has no place in the new folder's: it is neither taken
     // over by the page switch nor kept to be taken over later.
     for (TDocumentPage *page : {&FConfigPage, &FAliasPage})
         page->Binding->DropTypedText();
-    SetCurPage(ConfigPage);
+    FSaveNotice.clear();
+    // The page in front stays the one its buttons, keys and questions act on, as after start-up,
+    // and its buttons follow its new document, a failed Load included.
+    const auto samePage = qScopeGuard([this] { SetCurPage(pcMain->currentIndex()); });
     SetFirebirdFolder(FFolderPicker.Directory);
 }
 
 void TParvexDlg::SaveBtnClick()
 {
-    // Text typed before any server folder was loaded has no file to go to. The flags of commands
-    // outlive a Load; in the new folder they rewrite a file that was read, but create no file and
-    // replace no unreadable one.
+    // What the user typed and sees in a raw text view is what Save is taken to write, whichever
+    // page and tab are in front: it is taken over first, as going back to the list would.
+    for (TDocumentPage *page : {&FConfigPage, &FAliasPage})
+        TakeOverEditor(*page);
+    // Only documents whose lines differ from their file as loaded or saved are written: a file
+    // merely loaded, or one that a command left as it was, keeps its bytes. Text typed before any
+    // server folder was loaded has no file to go to.
     const auto updateStatus = qScopeGuard([this] { UpdateStatus(); });
-    QStringList unreadable;
+    FSaveNotice.clear();
+    QStringList notices;
     for (TDocumentPage *page : {&FConfigPage, &FAliasPage}) {
-        if (page->FileName.isEmpty())
+        // Typed text that could not be taken over stays unsaved with the rest of its document:
+        // the user is to put it right first, and the error box has said so.
+        if (page->Binding->HasTypedText())
             continue;
-        if (page->FileState == TFileState::Unreadable) {
-            if (page->EditedSinceLoad)
-                unreadable.append(FormatWithOneString(
-                    Text(QStringLiteral("MsgUnreadableNotSaved"),
-                         QStringLiteral("„%s“ wurde nicht gespeichert: die Datei konnte beim Laden nicht gelesen "
-                                        "werden, und die Änderungen würden ihren Inhalt ersetzen")),
-                    MessagePath(page->FileName)));
-        } else if (page->EditedSinceLoad || (page->ChangedByCommand && page->FileState == TFileState::Read)) {
-            SaveDocument(*page);
+        switch (FChanges.SaveAction(page->Changes)) {
+        case TDocumentChanges::TSaveAction::Keep:
+            break;
+        case TDocumentChanges::TSaveAction::Refuse:
+            notices.append(FormatWithOneString(
+                Text(QStringLiteral("MsgUnreadableNotSaved"),
+                     QStringLiteral("„%s“ wurde nicht gespeichert: Die Datei konnte beim Laden nicht gelesen "
+                                    "werden, und die Änderungen würden ihren Inhalt ersetzen")),
+                MessagePath(page->FileName)));
+            break;
+        case TDocumentChanges::TSaveAction::Write:
+            try {
+                SaveDocument(*page);
+            } catch (const ESavedWithNoticeError &notice) {
+                // The file was written: the document is saved, and what the save found is told.
+                SavedDocument(*page, notice.Version());
+                notices.append(notice.Message());
+            } catch (const ETessaroError &error) {
+                // A failure ends the Save; what an earlier file's save had to tell is told with it.
+                if (notices.isEmpty())
+                    throw;
+                notices.append(error.Message());
+                FSaveNotice = notices.join(u'\n');
+                throw ETessaroError(FSaveNotice);
+            }
+            break;
         }
     }
-    if (!unreadable.isEmpty())
-        throw ETessaroError(unreadable.join(u'\n'));
+    if (!notices.isEmpty()) {
+        const QString message = notices.join(u'\n');
+        FSaveNotice = message;
+        throw ETessaroError(message);
+    }
 }
 
 // Another program, or a second window on the same folder, may have written the file since it was
@@ -405,10 +450,16 @@ void TParvexDlg::SaveDocument(TDocumentPage &page)
     if (accepted != page.FileVersion && !ConfirmOverwrite(page.FileName))
         return;
     page.Document.SaveToFile(page.FileName, accepted);
-    page.FileVersion = page.Document.FileVersion();
-    page.FileState = TFileState::Read;
-    page.Unsaved = false;
+    SavedDocument(page, page.Document.FileVersion());
+}
+
+void TParvexDlg::SavedDocument(TDocumentPage &page, const TFileVersion &version)
+{
+    page.FileVersion = version;
+    FChanges.Saved(page.Changes);
     page.SavedSinceLoad = true;
+    // A copy left by an earlier save cut short stays until someone removes it.
+    page.LeftoverCopy = LeftoverCopyOf(page.FileName);
     if (&page == &FConfigPage)
         FRestart = FFindRestart();
 }
@@ -451,6 +502,14 @@ void TParvexDlg::SearchBtnClick()
     const QPointF offset = QPointF(100, 50) / devicePixelRatioF();
     FindDialog->SetPosition(pcMain->mapToGlobal(offset.toPoint()));
     FindDialog->Execute();
+}
+
+void TParvexDlg::FindNextKey()
+{
+    if (FindDialog && !FindDialog->FindText().isEmpty())
+        FindDialogFind();
+    else
+        SearchBtnClick();
 }
 
 void TParvexDlg::FindDialogFind()

@@ -3,6 +3,7 @@
 #include "app/RawTextBinding.h"
 #include "app/stddialogs/StdDialogs.h"
 #include "app/windowstate/WindowStateStore.h"
+#include "config/DocumentChanges.h"
 #include "config/ServerProcess.h"
 #include "config/ktFBFunc.h"
 #include "text/LineDocument.h"
@@ -17,6 +18,7 @@ class QItemSelection;
 class QLabel;
 class QPlainTextEdit;
 class QSplitter;
+class QStatusBar;
 class QTabWidget;
 class QToolButton;
 class QTreeWidget;
@@ -60,8 +62,9 @@ public:
     void SetAliasFileName(const QString &fileName);
     void SetLang(const QString &section);
 
-    bool ConfigChanged() const { return FConfigPage.Changed; }
-    bool AliasChanged() const { return FAliasPage.Changed; }
+    // Whether Save has a change of the document to write (FChanges answers).
+    bool ConfigChanged() const { return FChanges.Changed(FConfigPage.Changes); }
+    bool AliasChanged() const { return FChanges.Changed(FAliasPage.Changes); }
     const TLineDocument &ConfigItems() const { return FConfigPage.Document; }
     const TLineDocument &AliasList() const { return FAliasPage.Document; }
     // How the status line learns about the running server; FindServerRestart unless replaced.
@@ -75,27 +78,13 @@ protected:
 private:
     // One of the two documents with the widgets that show it: the alias page and the parameter
     // page work alike.
-    // What became of the page's file at the last Load.
-    enum class TFileState {
-        None, // no folder loaded yet
-        Missing, // there was no file
-        Read, // the document holds the file's lines
-        Unreadable, // it could not be read or decoded: the document is empty and is never saved
-    };
     struct TDocumentPage {
         TLineDocument Document{};
         QString FileName{}; // the full path
-        bool Changed = false; // changed since start, by a command or by typed text
-        // Changed by Edit, Reset or a folder assignment since start. Like the design's changed
-        // flag, it outlives a Load: Save then writes the new folder's file again, normalised.
-        bool ChangedByCommand = false;
-        // Changed since the file was loaded, typed text taken over included. Typed text counts in
-        // the folder it was typed for only, and no file is made or replaced for a flag alone.
-        bool EditedSinceLoad = false;
-        TFileState FileState = TFileState::None;
+        int Changes = -1; // the document's index in FChanges
         TFileVersion FileVersion{}; // the file as this window last loaded or saved it
-        // Changed since the file was last loaded or saved: what the status line calls unsaved.
-        bool Unsaved = false;
+        // The copy of the old text that a save cut short left beside the file, found at Load.
+        QString LeftoverCopy{};
         // Saved by this window since the last Load: the status line says when the server reads it.
         bool SavedSinceLoad = false;
         QTabWidget *TabSet = nullptr; // the list page at ListTab, the raw text page at FileTab
@@ -108,6 +97,7 @@ private:
     struct TPageNames;
 
     void CreateControls();
+    QStatusBar *CreateStatusBar();
     QWidget *CreateAliasPage();
     QWidget *CreateConfigPage();
     QWidget *CreateDocumentPage(TDocumentPage &page, const TPageNames &names, QWidget *list,
@@ -126,12 +116,13 @@ private:
     void LoadConfigurationFile(TDocumentPage &page);
     void ShowLoadedDocument(TDocumentPage &page);
     void TakeOverEditor(TDocumentPage &page);
-    enum class TChangeKind { Command, TypedText };
-    void MarkChanged(TDocumentPage &page, TChangeKind kind);
+    // Tells FChanges that `cause` acted on the page's document, and shows what that left to save.
+    void NoteChange(TDocumentPage &page, TChangeCause cause);
 
     // The status line: what is unsaved, and when the server takes what was saved.
     void UpdateStatus();
     QString StatusText() const;
+    QString UnsavedText() const;
     QString SavedNote(const TDocumentPage &page) const;
 
     void pcMainChange(int index);
@@ -141,6 +132,8 @@ private:
     void LoadBtnClick();
     void SaveBtnClick();
     void SaveDocument(TDocumentPage &page);
+    // The file was written, as of `version`.
+    void SavedDocument(TDocumentPage &page, const TFileVersion &version);
     bool ConfirmOverwrite(const QString &fileName);
     void EditBtnClick();
     void ResetBtnClick();
@@ -149,6 +142,8 @@ private:
     void CreateFindDialog();
     void SearchBtnClick();
     void FindDialogFind();
+    // F3: the search for the find dialog's text goes on; without one, the dialog opens.
+    void FindNextKey();
 
     // Parameter list
     void FillConfigList(const TLineDocument &document);
@@ -174,6 +169,8 @@ private:
     TRestartLookup FFindRestart = FindServerRestart;
     // What the last Save of firebird.conf found of the running server.
     TServerRestart FRestart;
+    // What the last Save has to tell besides having saved: the status line keeps it in view.
+    QString FSaveNotice;
     QString FSettingsPath;
     QString FSettingsFolder;
     std::unique_ptr<TWindowStateStore> FStore;
@@ -189,6 +186,8 @@ private:
     // pnlParamsList the parameter page's ListPanel (CONVENTIONS.md has the whole table).
     TDocumentPage FAliasPage{.FillList = &TParvexDlg::FillAliasList}; // databases.conf
     TDocumentPage FConfigPage{.FillList = &TParvexDlg::FillConfigList}; // firebird.conf
+    // Which documents Save writes, and why: the status line, the title and Save read it alone.
+    TDocumentChanges FChanges;
     QString FFirebirdFolder;
     QString FLang;
     int FCurPage = AliasPage;
@@ -206,7 +205,9 @@ private:
     QToolButton *EditBtn = nullptr;
     QToolButton *ResetBtn = nullptr;
     QToolButton *SearchBtn = nullptr;
-    QLabel *lblStatus = nullptr;
+    QStatusBar *StatusBar = nullptr;
+    QLabel *lblStatus = nullptr; // what happened: saves, their notices, copies left by a save cut short
+    QLabel *lblUnsaved = nullptr; // what Save will write
     // Made at the first Search, not with the window: many runs never search, and its widgets would
     // only add to the window's start and memory. Kept from then on, so the search settings survive
     // closing it.

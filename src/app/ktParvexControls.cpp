@@ -1,6 +1,7 @@
 #include "app/ktParvex.h"
 
 #include "app/ElidingTabWidget.h"
+#include "app/RowHeightDelegate.h"
 #include "app/search/FindDialog.h"
 
 #include <QHBoxLayout>
@@ -10,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QShortcut>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTextDocument>
 #include <QToolButton>
@@ -49,6 +51,7 @@ QTreeWidget *MakeReportList(QWidget *parent, const char *name)
     list->setColumnCount(3);
     list->setRootIsDecorated(false);
     list->setUniformRowHeights(true);
+    list->setItemDelegate(new TRowHeightDelegate(list));
     list->setAllColumnsShowFocus(true);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -146,13 +149,9 @@ void TParvexDlg::CreateControls()
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(3, 3, 3, 3);
     layout->setSpacing(3);
-    lblStatus = Named(new QLabel(this), "lblStatus");
-    // A long line is cut at the window's edge rather than widening the window.
-    lblStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    lblStatus->setTextFormat(Qt::PlainText);
     layout->addWidget(pnlToolbar);
     layout->addWidget(pcMain, 1);
-    layout->addWidget(lblStatus);
+    layout->addWidget(CreateStatusBar());
 
     EditBtn = MakeToolButton(FConfigPage.ListPanel, "EditBtn", 75, 25);
     EditBtn->move(5, 3);
@@ -162,6 +161,27 @@ void TParvexDlg::CreateControls()
     ResetBtn->setEnabled(false);
     SearchBtn = MakeToolButton(FConfigPage.SearchPanel, "SearchBtn", 75, 21);
     SearchBtn->move(5, 5);
+}
+
+QStatusBar *TParvexDlg::CreateStatusBar()
+{
+    StatusBar = Named(new QStatusBar(this), "StatusBar");
+    StatusBar->setSizeGripEnabled(false);
+    lblStatus = Named(new QLabel(StatusBar), "lblStatus");
+    lblStatus->setTextFormat(Qt::PlainText);
+    // A long line (a restart command) wraps instead of being cut at the window's edge, and can be
+    // selected and copied.
+    lblStatus->setWordWrap(true);
+    lblStatus->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    lblStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    lblUnsaved = Named(new QLabel(StatusBar), "lblUnsaved");
+    lblUnsaved->setTextFormat(Qt::PlainText);
+    // Its text is short: one line, and whole in the tooltip should many files and acts not fit.
+    lblUnsaved->setMaximumWidth(ClientSize.width() / 2);
+    lblUnsaved->hide();
+    StatusBar->addWidget(lblStatus, 1);
+    StatusBar->addPermanentWidget(lblUnsaved);
+    return StatusBar;
 }
 
 QWidget *TParvexDlg::CreateAliasPage()
@@ -244,6 +264,9 @@ void TParvexDlg::ConnectEvents()
     // The buttons take no focus: their captions' access keys and Ctrl+S reach them by keyboard.
     auto *save = new QShortcut(QKeySequence::Save, this);
     ConnectGuarded(save, &QShortcut::activated, &TParvexDlg::SaveBtnClick);
+    // The keys every editor has for searching.
+    ConnectGuarded(new QShortcut(QKeySequence::Find, this), &QShortcut::activated, &TParvexDlg::SearchBtnClick);
+    ConnectGuarded(new QShortcut(QKeySequence::FindNext, this), &QShortcut::activated, &TParvexDlg::FindNextKey);
     // Typed raw text is unsaved before it is taken over.
     for (TDocumentPage *page : {&FConfigPage, &FAliasPage})
         connect(page->Editor->document(), &QTextDocument::modificationChanged, this, &TParvexDlg::UpdateStatus);

@@ -108,7 +108,7 @@ void TParvexDlg::EditConfigItemCommand()
     row->setText(1, FCurItem.ConfigValue);
     MarkConfigRow(*row);
     ShowRowHelp(*row);
-    MarkChanged(FConfigPage, TChangeKind::Command);
+    NoteChange(FConfigPage, TChangeCause::Edit);
 }
 
 void TParvexDlg::ResetBtnClick()
@@ -122,7 +122,7 @@ void TParvexDlg::ResetBtnClick()
     MarkConfigRow(*row);
     ShowRowHelp(*row);
     FConfigPage.Binding->Refill();
-    MarkChanged(FConfigPage, TChangeKind::Command);
+    NoteChange(FConfigPage, TChangeCause::Reset);
 }
 
 void TParvexDlg::ShowRowHelp(const QTreeWidgetItem &row)
@@ -162,12 +162,14 @@ void TParvexDlg::FillAliasList(const TLineDocument &document)
 
 void TParvexDlg::UpdateAliasesCommand()
 {
+    FFolderPicker.Title =
+        Text(QStringLiteral("DbFolderDialogDescr"), QStringLiteral("Choice Folder of Firebird Databases"));
     if (!FFolderPicker.Execute())
         return;
     QString folder = QDir::toNativeSeparators(FFolderPicker.Directory);
     if (!folder.endsWith(FolderSeparator()))
         folder += FolderSeparator();
-    // The question names what it is about: the folder picked and the alias marked.
+    // The question names what it is about: the folder picked and the alias selected.
     QTreeWidgetItem *selected = SelectedRow(FBAliasList);
     QString question = Text(QStringLiteral("MsgAliasChoice"), QStringLiteral("Set selected or all Aliases"))
         + QStringLiteral("\n\n")
@@ -185,7 +187,7 @@ void TParvexDlg::UpdateAliasesCommand()
         AssignAllAliasFolders(folder);
     }
     FAliasPage.Binding->Refill();
-    MarkChanged(FAliasPage, TChangeKind::Command);
+    NoteChange(FAliasPage, TChangeCause::Assignment);
 }
 
 void TParvexDlg::AssignAliasFolder(const QString &folder, const QString &key, int index)

@@ -1,13 +1,18 @@
 #include "app/ktParvex.h"
 
+#include "text/Errors.h"
 #include "text/ktStrings.h"
 
 #include <QFileInfo>
 #include <QLabel>
 
-// The status line below the pages. The server reads firebird.conf only when it starts, but
-// databases.conf at every connection: after a save the line says which applies, and while a
-// page holds changes not yet saved (raw text not yet taken over included) it names its file.
+#include <iterator>
+#include <utility>
+
+// The status bar below the pages. The server reads firebird.conf only when it starts, but
+// databases.conf at every connection: after a save the line says which applies. Its field on the
+// right names the files Save will write (raw text not yet taken over included), as FChanges has
+// them; the title's mark says the same.
 
 namespace {
 
@@ -18,28 +23,68 @@ const QString PartSeparator = QStringLiteral("   ·   ");
 
 void TParvexDlg::UpdateStatus()
 {
+    for (const TDocumentPage *page : {&FConfigPage, &FAliasPage})
+        FChanges.SetTypedTextPending(page->Changes, page->Binding->HasTypedText());
     const QString text = StatusText();
     lblStatus->setText(text);
-    // The line may be cut at the window's edge; the tooltip holds it whole.
+    // The line wraps, and a line longer than the window is high enough for stays whole here.
     lblStatus->setToolTip(text);
+    const QString unsaved = UnsavedText();
+    lblUnsaved->setText(unsaved);
+    lblUnsaved->setToolTip(unsaved);
+    lblUnsaved->setVisible(!unsaved.isEmpty());
+    // A title left empty has no place for the mark, and stays empty.
+    if (windowTitle().contains(QLatin1String("[*]")))
+        setWindowModified(FChanges.AnyChanged());
+}
+
+// The files Save will write, each with what changed it.
+QString TParvexDlg::UnsavedText() const
+{
+    static constexpr std::pair<TChangeCause, const char *> CauseTexts[] = {
+        {TChangeCause::Edit, "ChangeEdit"},
+        {TChangeCause::Reset, "ChangeReset"},
+        {TChangeCause::Assignment, "ChangeAssignment"},
+        {TChangeCause::TypedText, "ChangeTypedText"},
+    };
+    static const QString Fallbacks[] = {QStringLiteral("Wert bearbeitet"), QStringLiteral("zurückgesetzt"),
+                                        QStringLiteral("Ordner zugewiesen"), QStringLiteral("Text geändert")};
+    QStringList files;
+    for (const TDocumentPage *page : {&FConfigPage, &FAliasPage}) {
+        if (!FChanges.Changed(page->Changes))
+            continue;
+        const TChangeCauses causes = FChanges.Causes(page->Changes);
+        QStringList why;
+        for (std::size_t i = 0; i < std::size(CauseTexts); ++i)
+            if (causes.testFlag(CauseTexts[i].first))
+                why << Text(QLatin1String(CauseTexts[i].second), Fallbacks[i]);
+        QString file = QFileInfo(page->FileName).fileName();
+        if (!why.isEmpty())
+            file += QStringLiteral(" (%1)").arg(why.join(QStringLiteral(", ")));
+        files << file;
+    }
+    if (files.isEmpty())
+        return {};
+    return FormatWithOneString(Text(QStringLiteral("StatusUnsaved"), QStringLiteral("Nicht gespeichert: %s")),
+                               files.join(QStringLiteral(", ")));
 }
 
 QString TParvexDlg::StatusText() const
 {
-    QStringList unsaved;
     QStringList parts;
+    if (!FSaveNotice.isEmpty())
+        parts << FSaveNotice;
     for (const TDocumentPage *page : {&FConfigPage, &FAliasPage}) {
         if (page->FileName.isEmpty())
             continue;
-        if (page->Unsaved || page->Binding->HasTypedText())
-            unsaved << QFileInfo(page->FileName).fileName();
-        else if (page->SavedSinceLoad)
+        if (!page->LeftoverCopy.isEmpty())
+            parts << FormatWithOneString(
+                Text(QStringLiteral("StatusLeftoverCopy"),
+                     QStringLiteral("Ein Speichern wurde unterbrochen: Der Text der Datei davor liegt in „%s“.")),
+                MessagePath(page->LeftoverCopy));
+        if (!FChanges.Changed(page->Changes) && page->SavedSinceLoad)
             parts << SavedNote(*page);
     }
-    if (!unsaved.isEmpty())
-        parts.prepend(
-            FormatWithOneString(Text(QStringLiteral("StatusUnsaved"), QStringLiteral("Nicht gespeichert: %s")),
-                                unsaved.join(QStringLiteral(", "))));
     return parts.join(PartSeparator);
 }
 
@@ -49,11 +94,11 @@ QString TParvexDlg::SavedNote(const TDocumentPage &page) const
     if (&page == &FAliasPage)
         return FormatWithOneString(
             Text(QStringLiteral("StatusAliasSaved"),
-                 QStringLiteral("%s gespeichert: die Aliase gelten ab der nächsten Verbindung.")),
+                 QStringLiteral("%s gespeichert: Die Aliase gelten ab der nächsten Verbindung.")),
             fileName);
     QString note = FormatWithOneString(
         Text(QStringLiteral("StatusConfigSaved"),
-             QStringLiteral("%s gespeichert: der Server übernimmt die Änderungen erst bei seinem nächsten Start.")),
+             QStringLiteral("%s gespeichert: Der Server übernimmt die Änderungen erst bei seinem nächsten Start.")),
         fileName);
     if (FRestart.Running && !FRestart.Command.isEmpty())
         note += u' '
@@ -62,6 +107,6 @@ QString TParvexDlg::SavedNote(const TDocumentPage &page) const
     else if (FRestart.Running)
         note += u' '
             + Text(QStringLiteral("StatusServerRunning"),
-                   QStringLiteral("Der Server läuft: starten Sie ihn neu, damit er sie liest."));
+                   QStringLiteral("Der Server läuft: Starten Sie ihn neu, damit er sie liest."));
     return note;
 }

@@ -26,31 +26,30 @@ TFindDialog::TFindDialog(QWidget *owner)
     setWindowTitle(QStringLiteral("Suchen"));
 
     // Created in tab order.
-    auto *findLabel = new QLabel(QStringLiteral("Suchen nach:"), this);
+    auto *findLabel = new QLabel(QStringLiteral("Suchen &nach:"), this);
     edtFindText = new QLineEdit(this);
     edtFindText->setObjectName(QStringLiteral("edtFindText"));
     edtFindText->setMaxLength(MaxFindTextLength);
     findLabel->setBuddy(edtFindText);
-    chkWholeWord = new QCheckBox(QStringLiteral("Nur ganzes Wort"), this);
+    chkWholeWord = new QCheckBox(QStringLiteral("Nur &ganzes Wort"), this);
     chkWholeWord->setObjectName(QStringLiteral("chkWholeWord"));
-    chkMatchCase = new QCheckBox(QStringLiteral("Groß-/Kleinschreibung beachten"), this);
+    chkMatchCase = new QCheckBox(QStringLiteral("Groß-/&Kleinschreibung beachten"), this);
     chkMatchCase->setObjectName(QStringLiteral("chkMatchCase"));
-    // The direction is offered as users know it from other find dialogs; every search runs forward.
     auto *direction = new QGroupBox(QStringLiteral("Richtung"), this);
-    auto *up = new QRadioButton(QStringLiteral("Aufwärts"), direction);
-    up->setObjectName(QStringLiteral("rbUp"));
-    auto *down = new QRadioButton(QStringLiteral("Abwärts"), direction);
+    rbUp = new QRadioButton(QStringLiteral("&Aufwärts"), direction);
+    rbUp->setObjectName(QStringLiteral("rbUp"));
+    auto *down = new QRadioButton(QStringLiteral("A&bwärts"), direction);
     down->setObjectName(QStringLiteral("rbDown"));
     down->setChecked(true);
-    FindNextBtn = new QPushButton(QStringLiteral("Weitersuchen"), this);
+    FindNextBtn = new QPushButton(QStringLiteral("&Weitersuchen"), this);
     FindNextBtn->setObjectName(QStringLiteral("FindNextBtn"));
     FindNextBtn->setDefault(true);
     FindNextBtn->setEnabled(false);
-    auto *closeBtn = new QPushButton(QStringLiteral("Schließen"), this);
+    auto *closeBtn = new QPushButton(QStringLiteral("S&chließen"), this);
     closeBtn->setObjectName(QStringLiteral("FindCloseBtn"));
 
     auto *directionLayout = new QHBoxLayout(direction);
-    directionLayout->addWidget(up);
+    directionLayout->addWidget(rbUp);
     directionLayout->addWidget(down);
 
     auto *layout = new QGridLayout(this);
@@ -76,7 +75,7 @@ QString TFindDialog::FindText() const
 
 TSearchOptions TFindDialog::Options() const
 {
-    return {chkMatchCase->isChecked(), chkWholeWord->isChecked()};
+    return {chkMatchCase->isChecked(), chkWholeWord->isChecked(), rbUp->isChecked()};
 }
 
 void TFindDialog::SetPosition(const QPoint &topLeft)

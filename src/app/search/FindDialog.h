@@ -8,6 +8,7 @@
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
+class QRadioButton;
 
 // The modeless find dialog. The owner keeps one for the whole run: closing only hides it, so
 // the search text and the options are there again at the next opening.
@@ -36,5 +37,6 @@ private:
     QLineEdit *edtFindText;
     QCheckBox *chkWholeWord;
     QCheckBox *chkMatchCase;
+    QRadioButton *rbUp;
     QPushButton *FindNextBtn;
 };

@@ -54,6 +54,19 @@ qsizetype FindForward(QStringView text, QStringView pattern, qsizetype from, TSe
     return -1;
 }
 
+qsizetype FindBackward(QStringView text, QStringView pattern, qsizetype before, TSearchOptions options)
+{
+    if (pattern.isEmpty() || before <= 0)
+        return -1;
+    const Qt::CaseSensitivity sensitivity = options.MatchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    for (qsizetype at = text.lastIndexOf(pattern, before - 1, sensitivity); at >= 0;
+         at = at > 0 ? text.lastIndexOf(pattern, at - 1, sensitivity) : -1) {
+        if (!options.WholeWord || IsWholeWord(text, at, pattern.size()))
+            return at;
+    }
+    return -1;
+}
+
 int SearchStart(const QPlainTextEdit &view)
 {
     const QTextCursor cursor = view.textCursor();
@@ -64,7 +77,12 @@ int FindNext(const QPlainTextEdit &view, const QString &pattern, TSearchOptions 
 {
     // The raw text has the same positions as the plain text, but keeps no-break spaces apart
     // from ordinary ones.
-    return int(FindForward(view.document()->toRawText(), pattern, SearchStart(view), options));
+    const QString text = view.document()->toRawText();
+    if (options.Upward) {
+        const QTextCursor cursor = view.textCursor();
+        return int(FindBackward(text, pattern, cursor.hasSelection() ? cursor.selectionStart() : text.size(), options));
+    }
+    return int(FindForward(text, pattern, SearchStart(view), options));
 }
 
 void SelectMatch(QPlainTextEdit &view, int position, int length)
