@@ -122,9 +122,10 @@ void TestAliasFolders::assign_data()
     QTest::newRow("Yes on the security alias: never a block")
         << 0 << u"/srv/db"_s << mrYes << LoadedLines + QStringList(u"hv_sec=/srv/db/hv_sec.db"_s)
         << u"/srv/db/hv_sec.db"_s;
-    QTest::newRow("Yes on an existing path keeps its file name and spelling of the line")
+    // The suite connects by the catalogue's spelling, which the server matches exactly.
+    QTest::newRow("Yes on an existing path keeps its file name and takes the suite's spelling")
         << 1 << u"/srv/db"_s << mrYes
-        << QStringList({u"# Aliases"_s, u"HV=/srv/db/main.fdb"_s, u"pq_items="_s, u"employee=/srv/employee.fdb"_s})
+        << QStringList({u"# Aliases"_s, u"hv=/srv/db/main.fdb"_s, u"pq_items="_s, u"employee=/srv/employee.fdb"_s})
         << u"/srv/db/main.fdb"_s;
     QTest::newRow("Yes on a line left empty: set in place")
         << 4 << u"/srv/db"_s << mrYes

@@ -162,9 +162,6 @@ public:
 
     QString Output() { return QString::fromLocal8Bit(FProcess.readAll()); }
 
-    // The server's own process id.
-    pid_t ProcessId() const { return ServerId(); }
-
     void Stop()
     {
         if (FProcess.state() == QProcess::NotRunning)
@@ -227,16 +224,6 @@ int LockTableFigure(const QString &lockFolder, const QString &figure)
     const QRegularExpression line(figure + u":\\s*(\\d+)"_s);
     const QRegularExpressionMatch match = line.match(QString::fromLocal8Bit(print.readAll()));
     return match.hasMatch() ? match.captured(1).toInt() : -1;
-}
-
-// The processors a process may run on, as /proc gives them ("0-1").
-QString AllowedCpus(const QString &process)
-{
-    QFile status(u"/proc/%1/status"_s.arg(process));
-    if (!status.open(QIODevice::ReadOnly))
-        return {};
-    static const QRegularExpression line(u"Cpus_allowed_list:\\s*(\\S+)"_s);
-    return line.match(QString::fromLatin1(status.readAll())).captured(1);
 }
 
 // The timeouts, in milliseconds, of the server's waits for a single socket (strace's "poll" lines):
@@ -322,14 +309,15 @@ void TestRealServer::serverReadsWhatTheProgramWrote()
     QVERIFY2(QFileInfo::exists(securityDatabase) && created.trimmed().isEmpty(), qPrintable(created));
 
     // Aliases as an administrator writes them by hand: a comment after the path, one that names a
-    // folder itself, and a block opened on the alias line. The program must point the server at
+    // folder itself, and a block opened on the alias line of an alias spelled in capitals, which
+    // the server would not find by the suite's spelling. The program must point the server at
     // the new folder's files, not at names cut out of the comments.
     {
         QFile aliases(root + u"/databases.conf"_s);
         QVERIFY(aliases.open(QIODevice::Append));
         aliases.write("\nhv = /x/old/hv.db   # Stammdaten\n{\n    SecurityDatabase = hv_sec\n}\n"
                       "hv_mkt = /x/old/hv_mkt.db   # moved here from /srv/old\n{\n    SecurityDatabase = hv_sec\n}\n"
-                      "hv_media = /x/old/hv_media.db {\n    SecurityDatabase = hv_sec\n}\n");
+                      "HV_MEDIA = /x/old/hv_media.db {\n    SecurityDatabase = hv_sec\n}\n");
     }
 
     // The port, set through the edit dialog.
@@ -435,8 +423,10 @@ void TestRealServer::serverTreatsValuesAsTheirMarkSays_data()
     QTest::newRow("pages beyond memory") << u"DefaultDbCachePages=99999999999"_s << true << u"nodatabase"_s << 0;
     // Below the boundary some starts crash, others do not; from it on every start succeeded.
     QTest::newRow("lock table below the boundary") << u"LockMemSize=60000"_s << true << u"somecrash"_s << 0;
+    // From the boundary on the server started every time; a table this small still grows (to
+    // twice its size) as it starts.
     QTest::newRow("lock table at the boundary")
-        << u"LockMemSize=%1"_s.arg(LockMemStartsFrom) << false << u"lockbytes"_s << int(LockMemStartsFrom);
+        << u"LockMemSize=%1"_s.arg(LockMemStartsFrom) << false << u"listening"_s << 0;
     QTest::newRow("lock table 99999") << u"LockMemSize=99999"_s << false << u"lockbytes"_s << 99999;
     // Lines outside the catalogue: a number the server reads as 0, and the line reader's refusal.
     QTest::newRow("server-only number word") << u"TempCacheLimit=viel"_s << true << u"listening"_s << 0;
@@ -513,7 +503,7 @@ void TestRealServer::serverTreatsValuesAsTheirMarkSays()
     if (reason.isEmpty() && !host.isEmpty() && !HostNameResolves(host))
         reason = UnresolvedHostReason(host, FallbackText);
     QVERIFY2(reason.isEmpty() != marked, qPrintable(u"„%1“: „%2“"_s.arg(setting, reason)));
-    QCOMPARE(ValueStopsServer(name, value) || !host.isEmpty() && !reason.isEmpty(),
+    QCOMPARE(ValueStopsServer(name, value) || (!host.isEmpty() && !reason.isEmpty()),
              observed == u"refused" || observed == u"somecrash");
 
     const QString root =
@@ -534,10 +524,14 @@ void TestRealServer::serverTreatsValuesAsTheirMarkSays()
     }
 
     const QString trace = root + u"/strace.txt"_s;
-    TServerProcess process(environment,
-                           observed == u"nodelay"
-                               ? QStringList{strace, u"-f"_s, u"-e"_s, u"trace=setsockopt"_s, u"-o"_s, trace}
-                               : QStringList{});
+    QStringList tracer;
+    if (observed == u"nodelay")
+        tracer = {strace, u"-f"_s, u"-e"_s, u"trace=setsockopt"_s, u"-o"_s, trace};
+    // A cache beyond the machine's memory is simulated by a limit on the server's address space:
+    // without it the server takes the whole machine's memory first.
+    if (observed == u"nodatabase")
+        tracer = {u"prlimit"_s, u"--as=%1"_s.arg(qint64(4) << 30), u"--"_s};
+    TServerProcess process(environment, tracer);
     if (observed == u"refused") {
         QVERIFY2(process.WaitEnded(), "The server kept running.");
         QVERIFY(!Listening(port));
@@ -573,20 +567,19 @@ void TestRealServer::serverTreatsValuesAsTheirMarkSays()
 void TestRealServer::catalogueDefaultIsWhatTheServerDoesWithoutTheLine_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("observed"); // nodelay, hashslots, lockbytes, wait, cpus
-    QTest::addColumn<int>("expected"); // TCP_NODELAY set; the figure; the wait in ms; 1: all our CPUs
+    QTest::addColumn<QString>("observed"); // nodelay, hashslots, lockbytes, wait
+    QTest::addColumn<int>("expected"); // TCP_NODELAY set; the figure; the wait in ms
 
-    // IpcName and RemotePipeName are Windows-only: tst_StockServerFiles holds them to the server's
-    // own firebird.conf.
+    // IpcName, RemotePipeName and CpuAffinityMask act on Windows only (the server here binds to no
+    // CPU even with a mask of 1): tst_StockServerFiles holds their defaults to the server's own
+    // firebird.conf.
     QTest::newRow("TcpNoNagle") << u"TcpNoNagle"_s << u"nodelay"_s << 1;
     QTest::newRow("LockHashSlots") << u"LockHashSlots"_s << u"hashslots"_s << 8191;
     QTest::newRow("LockMemSize") << u"LockMemSize"_s << u"lockbytes"_s << 1048576;
     // Without dummy packets the server waits for a client's next request for good.
     QTest::newRow("DummyPacketInterval") << u"DummyPacketInterval"_s << u"wait"_s << -1;
-    QTest::newRow("CpuAffinityMask") << u"CpuAffinityMask"_s << u"cpus"_s << 1;
-    // The observation tells values apart: dummy packets every 7 seconds, the first CPU only.
+    // The observation tells values apart: dummy packets every 7 seconds.
     QTest::newRow("DummyPacketInterval 7") << u"DummyPacketInterval=7"_s << u"wait"_s << 7000;
-    QTest::newRow("CpuAffinityMask 1") << u"CpuAffinityMask=1"_s << u"cpus"_s << 0;
 }
 
 // Reset writes the catalogue's default; the server must do with it what it did before the line
@@ -603,8 +596,6 @@ void TestRealServer::catalogueDefaultIsWhatTheServerDoesWithoutTheLine()
     const QString strace = QStandardPaths::findExecutable(u"strace"_s);
     if ((observed == u"nodelay" || observed == u"wait") && strace.isEmpty())
         QSKIP("strace is not installed: this is seen only in the server's system calls.");
-    if (observed == u"cpus" && !expected && AllowedCpus(u"self"_s).size() < 2)
-        QSKIP("This process runs on one CPU only: a mask of the first one changes nothing.");
     PrepareWork();
     if (QTest::currentTestFailed())
         return;
@@ -635,8 +626,6 @@ void TestRealServer::catalogueDefaultIsWhatTheServerDoesWithoutTheLine()
             seen = LockTableFigure(root + u"/lock"_s, u"Hash slots"_s);
         } else if (observed == u"lockbytes") {
             seen = LockTableFigure(root + u"/lock"_s, u"Length"_s);
-        } else if (observed == u"cpus") {
-            seen = int(AllowedCpus(QString::number(process.ProcessId())) == AllowedCpus(u"self"_s));
         } else {
             process.Stop();
             QFile calls(trace);

@@ -544,11 +544,16 @@ void TestKtFBFunc::assignAliasFolder_data()
         << QStringList{"hv=/old/a:b.fdb"} << "/db/" << QChar(u'/') << "/db/a:b.fdb" << QStringList{"hv=/db/a:b.fdb"};
     QTest::newRow("empty line takes the path in place") << QStringList{"hv=", "hv_sec=S"} << "/db/" << QChar(u'/')
                                                         << "/db/hv.db" << QStringList{"hv=/db/hv.db", "hv_sec=S"};
-    // The server matches alias names by exact letter case: a hand-written spelling stays.
-    QTest::newRow("name keeps its letter case") << QStringList{"HV=/old/main.fdb", "hv_sec=S"} << "/db/" << QChar(u'/')
-                                                << "/db/main.fdb" << QStringList{"HV=/db/main.fdb", "hv_sec=S"};
-    QTest::newRow("empty line keeps its letter case")
-        << QStringList{"Hv="} << "/db/" << QChar(u'/') << "/db/hv.db" << QStringList{"Hv=/db/hv.db"};
+    // The server matches alias names by exact letter case and the suite connects by the
+    // catalogue's spelling: the line takes it, in place, with its comment and no second line.
+    QTest::newRow("name takes the suite's spelling")
+        << QStringList{"HV=/old/main.fdb", "hv_sec=S"} << "/db/" << QChar(u'/') << "/db/main.fdb"
+        << QStringList{"hv=/db/main.fdb", "hv_sec=S"};
+    QTest::newRow("empty line takes the suite's spelling")
+        << QStringList{"Hv="} << "/db/" << QChar(u'/') << "/db/hv.db" << QStringList{"hv=/db/hv.db"};
+    QTest::newRow("spelling and comment")
+        << QStringList{"HV=/old/hv.db   # Stammdaten", "{", "SecurityDatabase=hv_sec", "}"} << "/db/" << QChar(u'/')
+        << "/db/hv.db" << QStringList{"hv=/db/hv.db   # Stammdaten", "{", "SecurityDatabase=hv_sec", "}"};
     QTest::newRow("comment stays behind the new path")
         << QStringList{"hv=/x/old/hv.db   # Stammdaten"} << "/x/new/" << QChar(u'/') << "/x/new/hv.db"
         << QStringList{"hv=/x/new/hv.db   # Stammdaten"};

@@ -373,6 +373,9 @@ void TParvexDlg::SaveBtnClick()
     // outlive a Load; in the new folder they rewrite a file that was read, but create no file and
     // replace no unreadable one.
     const auto updateStatus = qScopeGuard([this] { UpdateStatus(); });
+    // No to the question writes neither file and keeps every change for a later Save.
+    if (WillSave(FConfigPage) && !ConfirmServerStarts())
+        return;
     QStringList unreadable;
     for (TDocumentPage *page : {&FConfigPage, &FAliasPage}) {
         if (page->FileName.isEmpty())
@@ -384,12 +387,19 @@ void TParvexDlg::SaveBtnClick()
                          QStringLiteral("„%s“ wurde nicht gespeichert: die Datei konnte beim Laden nicht gelesen "
                                         "werden, und die Änderungen würden ihren Inhalt ersetzen")),
                     MessagePath(page->FileName)));
-        } else if (page->EditedSinceLoad || (page->ChangedByCommand && page->FileState == TFileState::Read)) {
+        } else if (WillSave(*page)) {
             SaveDocument(*page);
         }
     }
     if (!unreadable.isEmpty())
         throw ETessaroError(unreadable.join(u'\n'));
+}
+
+bool TParvexDlg::WillSave(const TDocumentPage &page) const
+{
+    if (page.FileName.isEmpty() || page.FileState == TFileState::Unreadable)
+        return false;
+    return page.EditedSinceLoad || (page.ChangedByCommand && page.FileState == TFileState::Read);
 }
 
 // Another program, or a second window on the same folder, may have written the file since it was

@@ -8,6 +8,9 @@
 #include "text/LineDocument.h"
 #include "text/SettingsFile.h"
 
+#include <QHash>
+#include <QList>
+#include <QSet>
 #include <QSize>
 #include <QWidget>
 #include <functional>
@@ -140,6 +143,7 @@ private:
     void CloseBtnClick();
     void LoadBtnClick();
     void SaveBtnClick();
+    bool WillSave(const TDocumentPage &page) const;
     void SaveDocument(TDocumentPage &page);
     bool ConfirmOverwrite(const QString &fileName);
     void EditBtnClick();
@@ -161,6 +165,27 @@ private:
     void ShowRowHelp(const QTreeWidgetItem &row);
     void EditConfigItemCommand();
 
+    // What the server makes of firebird.conf's lines (ktParvexServerChecks.cpp): every active line
+    // it reads, catalogue or not, marked in the raw text and named in the status line; Save asks
+    // before it writes a file the server would not start with.
+    struct TValueVerdict {
+        QString Reason; // empty when the server reads the value as written
+        bool StopsServer = false;
+    };
+    struct TServerLine {
+        int Line; // from 0
+        TValueVerdict Verdict;
+    };
+    TValueVerdict ConfigValueVerdict(const QString &name, const QString &value);
+    void ConnectServerChecks();
+    void CheckServerLines();
+    void MarkServerLines();
+    QString ServerLinesNote() const;
+    bool ConfirmServerStarts();
+    // Looks `host` up off the window's thread; the marks follow when the answer comes.
+    void ResolveHost(const QString &host);
+    void HostResolved();
+
     // Alias list
     void FillAliasList(const TLineDocument &document);
     void UpdateAliasesCommand();
@@ -174,6 +199,13 @@ private:
     TRestartLookup FFindRestart = FindServerRestart;
     // What the last Save of firebird.conf found of the running server.
     TServerRestart FRestart;
+    // The lines of firebird.conf the server will not read as written, as of FCheckedRevision.
+    QList<TServerLine> FServerLines;
+    std::optional<quint64> FCheckedRevision;
+    // Host names of the bind address looked up, and whether they resolved; those being looked up.
+    QHash<QString, bool> FResolvedHosts;
+    QSet<QString> FResolving;
+    bool FServerLinesMarkPending = false;
     QString FSettingsPath;
     QString FSettingsFolder;
     std::unique_ptr<TWindowStateStore> FStore;

@@ -136,8 +136,7 @@ void TParvexDlg::ShowRowHelp(const QTreeWidgetItem &row)
 
 void TParvexDlg::MarkConfigRow(QTreeWidgetItem &row)
 {
-    const QString reason = UnusableValueReason(
-        row.text(0), row.text(1), [this](const QString &key, const QString &fallback) { return Text(key, fallback); });
+    const QString reason = ConfigValueVerdict(row.text(0), row.text(1)).Reason;
     row.setData(1, UnusableReasonRole, reason);
     row.setIcon(1, reason.isEmpty() ? QIcon() : style()->standardIcon(QStyle::SP_MessageBoxWarning));
     SetRowToolTip(row, reason);

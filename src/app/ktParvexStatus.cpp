@@ -18,6 +18,7 @@ const QString PartSeparator = QStringLiteral("   ·   ");
 
 void TParvexDlg::UpdateStatus()
 {
+    CheckServerLines();
     const QString text = StatusText();
     lblStatus->setText(text);
     // The line may be cut at the window's edge; the tooltip holds it whole.
@@ -36,6 +37,8 @@ QString TParvexDlg::StatusText() const
         else if (page->SavedSinceLoad)
             parts << SavedNote(*page);
     }
+    if (const QString note = ServerLinesNote(); !note.isEmpty())
+        parts << note;
     if (!unsaved.isEmpty())
         parts.prepend(
             FormatWithOneString(Text(QStringLiteral("StatusUnsaved"), QStringLiteral("Nicht gespeichert: %s")),

@@ -274,8 +274,8 @@ QString AssignAliasFolder(TLineDocument &document, const QString &folder, QChar 
                              : DatabaseFileName(current, separator));
     // A comment that stood straight after the "=" of an empty line is set off from the new path.
     const bool needsBlank = !value.Rest.isEmpty() && value.Rest.front().unicode() > u' ';
-    document.Put(line,
-                 QStringView(text).first(separatorAt) % u'=' % AliasValue(path)
-                     % (needsBlank ? QStringView(u" ") : QStringView()) % value.Rest);
+    // The suite connects by the catalogue's spelling and the server matches alias names by exact
+    // letter case, so the line takes that spelling.
+    document.Put(line, key % u'=' % AliasValue(path) % (needsBlank ? QStringView(u" ") : QStringView()) % value.Rest);
     return path;
 }
