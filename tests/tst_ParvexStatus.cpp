@@ -84,7 +84,7 @@ void TestParvexStatus::statusAfterSteps_data()
     QTest::addColumn<QString>("status");
 
     const TServerRestart none;
-    const TServerRestart service{true, u"systemctl restart firebird3.0"_s};
+    const TServerRestart service{true, u"sudo systemctl restart firebird3.0"_s};
     const TServerRestart unknownService{true, QString()};
 
     QTest::newRow("nothing done") << QStringList() << none << QString();
@@ -93,7 +93,7 @@ void TestParvexStatus::statusAfterSteps_data()
                                         << u"Nicht gespeichert: firebird.conf, databases.conf"_s;
     QTest::newRow("saved, no server running") << QStringList{u"edit"_s, u"save"_s} << none << ConfigSaved;
     QTest::newRow("saved, the service runs") << QStringList{u"edit"_s, u"save"_s} << service
-                                             << ConfigSaved + u" Neu starten mit: systemctl restart firebird3.0"_s;
+                                             << ConfigSaved + u" Neu starten mit: sudo systemctl restart firebird3.0"_s;
     QTest::newRow("saved, a server runs without a known service")
         << QStringList{u"edit"_s, u"save"_s} << unknownService
         << ConfigSaved + u" Der Server läuft: starten Sie ihn neu, damit er sie liest."_s;
@@ -127,6 +127,9 @@ void TestParvexStatus::statusAfterSteps()
         window.Run(step);
     QCOMPARE(window.Status(), status);
     QCOMPARE(window.Fixture.Control<QLabel>("lblStatus")->toolTip(), status);
+    // The window asks about the server that reads the very file it saved.
+    if (status.contains(ConfigSaved))
+        QCOMPARE(window.Fixture.RestartAskedFor, window.Fixture.Window().ConfigFileName());
     QVERIFY(window.Fixture.Dialogs.Errors.isEmpty());
 }
 

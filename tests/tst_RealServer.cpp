@@ -349,7 +349,15 @@ void TestRealServer::serverReadsWhatTheProgramWrote()
                  qPrintable(u"The server is not listening on port %1, its firebird.conf's port. It said:\n"_s.arg(port)
                             + process.Output()));
         // The program finds the running server, as the status line needs after a save.
-        QVERIFY(FindServerRestart().Running);
+        const TServerRestart restart = FindServerRestart(root + u"/firebird.conf"_s);
+        QVERIFY(restart.Running);
+        // Started by hand, it belongs to no service and no start script.
+        QCOMPARE(restart.Command, QString());
+        // A copy of the file elsewhere is not what it reads.
+        const QString copy = work.filePath(u"firebird.conf"_s);
+        QFile::remove(copy);
+        QVERIFY(QFile::copy(root + u"/firebird.conf"_s, copy));
+        QVERIFY(!FindServerRestart(copy).Running);
 
         // The suite's security database first, by the server's administrator; then its own
         // administrator, put in by a local attachment through an alias that names it.

@@ -420,7 +420,7 @@ void TParvexDlg::SaveDocument(TDocumentPage &page)
     page.Unsaved = false;
     page.SavedSinceLoad = true;
     if (&page == &FConfigPage)
-        FRestart = FFindRestart();
+        FRestart = FFindRestart(page.FileName);
 }
 
 bool TParvexDlg::ConfirmOverwrite(const QString &fileName)

@@ -34,8 +34,9 @@ class TParvexDlg : public QWidget {
 public:
     // Looks up the server folder; false when none is recorded (see FindDefaultInstance).
     using TServerLookup = std::function<bool(QString &folder)>;
-    // Tells whether a server runs and how it is restarted (see FindServerRestart).
-    using TRestartLookup = std::function<TServerRestart()>;
+    // Tells whether a server that reads the saved firebird.conf runs, and how it is restarted (see
+    // FindServerRestart).
+    using TRestartLookup = std::function<TServerRestart(const QString &configFile)>;
 
     // The pages of the main tab set, which CurPage counts too, and of each inner tab set.
     static constexpr int AliasPage = 0;
