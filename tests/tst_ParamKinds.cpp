@@ -181,12 +181,12 @@ void TestParamKinds::unusableValueReason_data()
     row("2^32 + 4096", pages, u"4294971392"_s,
         u"Zu groß für 32 Bit, der Server kürzt auf 4096: der Server nimmt 4096 Seiten."_s);
     row("beyond 32 bits", pages, u"99999999999"_s,
-        u"kürzt auf 1215752191: so viel Speicher bekommt der Server nicht: keine Datenbank lässt sich öffnen."_s);
+        u"kürzt auf 1215752191: der Server bekommt so viel Speicher nicht und kann keine Datenbank öffnen."_s);
     row("last page count marked for memory", pages, u"134217727"_s, u""_s);
     row("page count beyond memory", pages, u"134217728"_s,
-        u"Über 134217727: so viel Speicher bekommt der Server nicht: keine Datenbank lässt sich öffnen."_s);
+        u"Über 134217727: der Server bekommt so viel Speicher nicht und kann keine Datenbank öffnen."_s);
     row("2G wraps negative", pages, u"2G"_s, u"kürzt auf -2147483648: der Server nimmt die Vorgabe"_s);
-    row("1G beyond memory", pages, u"1G"_s, u"Über 134217727: so viel Speicher"_s);
+    row("1G beyond memory", pages, u"1G"_s, u"Über 134217727: der Server bekommt so viel Speicher nicht"_s);
     row("100M fits", pages, u"100M"_s, u""_s);
     row("text after closing quote", pages, u"\"4096\" x"_s, u"Die Zeile mit „\"4096\" x“ "_s + noStart);
     row("unclosed quote", pages, u"\"4096"_s, noStart);

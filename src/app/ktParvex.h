@@ -186,6 +186,8 @@ private:
     // Looks `host` up off the window's thread; the marks follow when the answer comes.
     void ResolveHost(const QString &host);
     void HostResolved();
+    // Why the server does not find the alias `key` by the suite's spelling; empty when it does.
+    QString AliasSpellingReason(const QString &key) const;
 
     // Alias list
     void FillAliasList(const TLineDocument &document);

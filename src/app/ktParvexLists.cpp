@@ -218,6 +218,10 @@ void TParvexDlg::MarkAliasRow(QTreeWidgetItem &row)
                 MessagePath(QDir::toNativeSeparators(file.absolutePath())));
         }
     }
+    if (const QString spelling = AliasSpellingReason(row.text(0)); !spelling.isEmpty()) {
+        icon = style()->standardIcon(QStyle::SP_MessageBoxWarning);
+        tip = spelling;
+    }
     row.setIcon(2, icon);
     SetRowToolTip(row, tip);
 }

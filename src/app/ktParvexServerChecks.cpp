@@ -205,3 +205,20 @@ bool TParvexDlg::ConfirmServerStarts()
     return FDialogs.ShowMessageBox(question, TMsgKind::Confirmation, TMsgButton::Yes | TMsgButton::No, TMsgButton::No)
         == mrYes;
 }
+
+// On Linux the server finds an alias by its exact letter case, and the suite connects by the
+// catalogue's spelling: a line written otherwise serves another name.
+QString TParvexDlg::AliasSpellingReason(const QString &key) const
+{
+    const QString written = AliasNameAsWritten(FAliasPage.Document, key);
+    if (written.isEmpty() || written == key)
+        return {};
+    return FormatWithOneString(
+               Text(QStringLiteral("AliasOtherSpelling"),
+                    QStringLiteral("Die Zeile schreibt den Alias „%s“: die Suite verbindet sich mit dem Namen der "
+                                   "Liste, und den findet der Server so nicht.")),
+               written)
+        + u' '
+        + Text(QStringLiteral("AliasSpellingAssign"),
+               QStringLiteral("Zuweisen schreibt ihn, wie die Suite ihn nennt."));
+}

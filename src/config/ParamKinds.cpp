@@ -54,7 +54,7 @@ constexpr TText ModeDefaultPages{
 constexpr TText NoStart{"KindNoStart", "der Server startet nicht."};
 constexpr TText CrashAtStart{"KindCrashAtStart", "der Server kann beim Start abstürzen."};
 constexpr TText NoDatabase{"KindNoDatabase",
-                           "so viel Speicher bekommt der Server nicht: keine Datenbank lässt sich öffnen."};
+                           "der Server bekommt so viel Speicher nicht und kann keine Datenbank öffnen."};
 constexpr TText EventsFail{"KindEventsFail", "Ereignisse gehen dann nicht."};
 constexpr TText EventsCrash{"KindEventsCrash", "der Server kann beim ersten Ereignis abbrechen."};
 constexpr TText FlushEveryCommit{"KindFlushEveryCommit", "der Server schreibt nach jedem Commit auf die Platte."};

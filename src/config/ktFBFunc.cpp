@@ -239,6 +239,12 @@ QString AliasPath(QStringView value)
     return path.toString();
 }
 
+QString AliasNameAsWritten(const TLineDocument &document, const QString &key)
+{
+    const int line = document.IndexOfName(key);
+    return line < 0 ? QString() : Trim(ExtractField(document.Get(line), u'=', 0)).toString();
+}
+
 QStringList AliasPaths(const TLineDocument &document, const QStringList &keys)
 {
     QStringList paths = document.ValuesOf(keys);

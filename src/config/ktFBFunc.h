@@ -99,6 +99,10 @@ TAliasValueParts SplitAliasValue(QStringView value);
 // after it and without the double quotes that enclose it, if they do.
 QString AliasPath(QStringView value);
 
+// The name of `key`'s first active line as written there (found with letter case ignored); empty
+// for a key without a line.
+QString AliasNameAsWritten(const TLineDocument &document, const QString &key);
+
 // The paths of `keys` in `document`, read as AliasPath gives them; empty for a key without a line.
 QStringList AliasPaths(const TLineDocument &document, const QStringList &keys);
 
