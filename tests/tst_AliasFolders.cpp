@@ -325,7 +325,7 @@ void TestAliasFolders::assignmentShowsWhatIsMissing()
 // The server finds an alias by its exact letter case; the suite connects by the list's spelling.
 void TestAliasFolders::aliasInAnotherSpellingIsMarkedAndAssignedInTheSuitesSpelling()
 {
-    TOpenAliasPage page("HV_MEDIA = data/hv_media.db   # Medien\nhv_mkt = data/hv_mkt.db\n");
+    TOpenAliasPage page(NativeFile("HV_MEDIA = data/hv_media.db   # Medien\nhv_mkt = data/hv_mkt.db\n"));
     QTreeWidgetItem *row = page.List->topLevelItem(2);
     QCOMPARE(row->text(0), u"hv_media"_s);
     QCOMPARE(row->text(2), Native(u"data/hv_media.db"_s));
