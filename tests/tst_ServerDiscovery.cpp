@@ -295,6 +295,13 @@ void TestServerDiscovery::restartOfTheServerThatReadsTheFile()
     server.setWorkingDirectory(tree);
     server.start(programPath, {u"60"_s});
     QVERIFY(server.waitForStarted());
+    // The program counts as started while the kernel still lays out its new memory, before the
+    // environment can be read.
+    const auto environmentReadable = [&server] {
+        QFile environment(u"/proc/%1/environ"_s.arg(server.processId()));
+        return environment.open(QIODevice::ReadOnly) && !environment.readAll().isEmpty();
+    };
+    QTRY_VERIFY(environmentReadable());
     if (!unit.isEmpty()) {
         // The same process as a service manager would have it.
         const QString entry = MakeFolder(u"proc/%1"_s.arg(server.processId()), false);
