@@ -47,7 +47,7 @@ namespace {
 // Any dialog would wait for a person: the bench stops instead.
 class TNoDialogs : public TStdDialogs {
 public:
-    int ShowMessageBox(const QString &text, TMsgKind, TMsgButtons) override { Stop(text); }
+    int ShowMessageBox(const QString &text, TMsgKind, TMsgButtons, std::optional<TMsgButton>) override { Stop(text); }
     void ShowErrorBox(const QString &text) override { Stop(text); }
     std::optional<QString> BrowseForFolder(const QString &title) override { Stop(title); }
 

@@ -1,8 +1,9 @@
 #include "ScriptedDialogs.h"
 
-int TScriptedDialogs::ShowMessageBox(const QString &text, TMsgKind kind, TMsgButtons buttons)
+int TScriptedDialogs::ShowMessageBox(const QString &text, TMsgKind kind, TMsgButtons buttons,
+                                     std::optional<TMsgButton> defaultButton)
 {
-    Messages.append({text, kind, buttons});
+    Messages.append({text, kind, buttons, defaultButton});
     if (!WhileMessageShown.isEmpty())
         WhileMessageShown.takeFirst()();
     return MessageAnswers.isEmpty() ? mrOk : MessageAnswers.takeFirst();

@@ -14,9 +14,11 @@ public:
         QString Text;
         TMsgKind Kind;
         TMsgButtons Buttons;
+        std::optional<TMsgButton> DefaultButton;
     };
 
-    int ShowMessageBox(const QString &text, TMsgKind kind, TMsgButtons buttons) override;
+    int ShowMessageBox(const QString &text, TMsgKind kind, TMsgButtons buttons,
+                       std::optional<TMsgButton> defaultButton = std::nullopt) override;
     void ShowErrorBox(const QString &text) override;
     std::optional<QString> BrowseForFolder(const QString &title) override;
 

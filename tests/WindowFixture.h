@@ -45,6 +45,8 @@ public:
     // What the window learns of the running server when it saves firebird.conf: none runs, unless
     // a test says otherwise.
     TServerRestart Restart;
+    // The firebird.conf the window last asked about.
+    QString RestartAskedFor;
 
 private:
     QTemporaryDir FServer;

@@ -89,6 +89,7 @@ private slots:
     void missingDatabasesAreMarked_data();
     void missingDatabasesAreMarked();
     void assignmentShowsWhatIsMissing();
+    void aliasInAnotherSpellingIsMarkedAndAssignedInTheSuitesSpelling();
 };
 
 void TestAliasFolders::listShowsCatalogueAndPaths()
@@ -122,9 +123,10 @@ void TestAliasFolders::assign_data()
     QTest::newRow("Yes on the security alias: never a block")
         << 0 << u"/srv/db"_s << mrYes << LoadedLines + QStringList(u"hv_sec=/srv/db/hv_sec.db"_s)
         << u"/srv/db/hv_sec.db"_s;
-    QTest::newRow("Yes on an existing path keeps its file name and spelling of the line")
+    // The suite connects by the catalogue's spelling, which the server matches exactly.
+    QTest::newRow("Yes on an existing path keeps its file name and takes the suite's spelling")
         << 1 << u"/srv/db"_s << mrYes
-        << QStringList({u"# Aliases"_s, u"HV=/srv/db/main.fdb"_s, u"pq_items="_s, u"employee=/srv/employee.fdb"_s})
+        << QStringList({u"# Aliases"_s, u"hv=/srv/db/main.fdb"_s, u"pq_items="_s, u"employee=/srv/employee.fdb"_s})
         << u"/srv/db/main.fdb"_s;
     QTest::newRow("Yes on a line left empty: set in place")
         << 4 << u"/srv/db"_s << mrYes
@@ -254,9 +256,6 @@ void TestAliasFolders::enterAndDoubleClickRunUpdate()
     QCOMPARE(page.Fixture.Window().AliasList().Values(u"hv_media"), Native(u"/b/hv_media.db"_s));
 }
 
-QTEST_MAIN(TestAliasFolders)
-#include "tst_AliasFolders.moc"
-
 // The alias list marks a database file that does not exist, and differently one whose folder does
 // not exist either; the tooltip says which. Paths that are not this machine's absolute paths, and
 // aliases without a path, stay unmarked.
@@ -323,3 +322,26 @@ void TestAliasFolders::assignmentShowsWhatIsMissing()
     QCOMPARE(page.List->topLevelItem(0)->toolTip(2), QString());
     QVERIFY(page.List->topLevelItem(1)->toolTip(2).contains(u"gibt es noch nicht"_s));
 }
+
+// The server finds an alias by its exact letter case; the suite connects by the list's spelling.
+void TestAliasFolders::aliasInAnotherSpellingIsMarkedAndAssignedInTheSuitesSpelling()
+{
+    TOpenAliasPage page(NativeFile("HV_MEDIA = data/hv_media.db   # Medien\nhv_mkt = data/hv_mkt.db\n"));
+    QTreeWidgetItem *row = page.List->topLevelItem(2);
+    QCOMPARE(row->text(0), u"hv_media"_s);
+    QCOMPARE(row->text(2), Native(u"data/hv_media.db"_s));
+    const QString spelling = u"Die Zeile schreibt den Alias „HV_MEDIA“: die Suite verbindet sich mit dem Namen der "
+                             "Liste, und den findet der Server so nicht. Zuweisen schreibt ihn, wie die Suite ihn "
+                             "nennt."_s;
+    QCOMPARE(row->toolTip(0), spelling);
+    QVERIFY(!row->icon(2).isNull());
+    QCOMPARE(page.List->topLevelItem(3)->toolTip(0), QString());
+
+    page.Update(2, u"/srv/db"_s, mrYes);
+    QCOMPARE(page.Fixture.Window().AliasList().Lines(),
+             Native({u"hv_media=/srv/db/hv_media.db   # Medien"_s, u"hv_mkt=data/hv_mkt.db"_s}));
+    QVERIFY(!row->toolTip(0).contains(u"HV_MEDIA"_s));
+}
+
+QTEST_MAIN(TestAliasFolders)
+#include "tst_AliasFolders.moc"

@@ -1,6 +1,7 @@
 #include "config/ParamKinds.h"
 
 #include "FileFixtures.h"
+#include "config/HostName.h"
 #include "config/ktFBFunc.h"
 #include "text/SettingsFile.h"
 
@@ -50,6 +51,7 @@ const QList<QPair<QString, QString>> MarkedValues = {
     {u"TcpRemoteBufferSize"_s, u"99999999999"_s},
     {u"DeadlockTimeout"_s, u"x"_s},
     {u"LockHashSlots"_s, u"x"_s},
+    {u"DefaultDbCachePages"_s, u"99999999999"_s},
 };
 
 } // namespace
@@ -65,6 +67,11 @@ private slots:
     void ignoredParametersAreNotMarked_data();
     void ignoredParametersAreNotMarked();
     void reasonsAreTextsOfTheLanguageFile();
+    void valuesThatStopTheServer_data();
+    void valuesThatStopTheServer();
+    void bindAddressHostName_data();
+    void bindAddressHostName();
+    void unresolvedHostName();
 };
 
 void TestParamKinds::everyCatalogParameterHasItsKind_data()
@@ -173,14 +180,31 @@ void TestParamKinds::unusableValueReason_data()
     row("minus blank digits", pages, u"- 3000"_s, modeDefault);
     row("2^32 + 4096", pages, u"4294971392"_s,
         u"Zu groß für 32 Bit, der Server kürzt auf 4096: der Server nimmt 4096 Seiten."_s);
-    row("beyond 32 bits", pages, u"99999999999"_s, u"kürzt auf 1215752191: der Server nimmt 1215752191 Seiten."_s);
+    row("beyond 32 bits", pages, u"99999999999"_s,
+        u"kürzt auf 1215752191: der Server bekommt so viel Speicher nicht und kann keine Datenbank öffnen."_s);
+    row("last page count marked for memory", pages, u"134217727"_s, u""_s);
+    row("page count beyond memory", pages, u"134217728"_s,
+        u"Über 134217727: der Server bekommt so viel Speicher nicht und kann keine Datenbank öffnen."_s);
     row("2G wraps negative", pages, u"2G"_s, u"kürzt auf -2147483648: der Server nimmt die Vorgabe"_s);
-    row("1G fits", pages, u"1G"_s, u""_s);
+    row("1G beyond memory", pages, u"1G"_s, u"Über 134217727: der Server bekommt so viel Speicher nicht"_s);
+    row("100M fits", pages, u"100M"_s, u""_s);
     row("text after closing quote", pages, u"\"4096\" x"_s, u"Die Zeile mit „\"4096\" x“ "_s + noStart);
     row("unclosed quote", pages, u"\"4096"_s, noStart);
     row("quotes inside", pages, u"3\"00\"0"_s, noStart);
     row("third quote", pages, u"\"40\"\"96\""_s, noStart);
-    row("name outside the catalogue", u"DefaultDbCachePagez"_s, u"viel"_s, u""_s);
+    row("name unknown to the server", u"DefaultDbCachePagez"_s, u"viel"_s, u""_s);
+    row("name in other letter case", u"defaultdbcachepages"_s, u"viel"_s,
+        u"„viel“ ist keine ganze Zahl, also 0: "_s + fifty);
+    // Names the server reads that the catalogue does not list.
+    row("server-only number", u"TempCacheLimit"_s, u"viel"_s,
+        u"„viel“ ist keine ganze Zahl, also 0: der Server nimmt 0."_s);
+    row("server-only number suffix", u"TempCacheLimit"_s, u"64M"_s, u""_s);
+    row("server-only number 64 bits", u"DatabaseGrowthIncrement"_s, u"8G"_s, u""_s);
+    row("server-only switch", u"RemoteAccess"_s, u"nein"_s,
+        u"„nein“ ist kein Schalterwert: der Server liest aus (0)."_s);
+    row("server-only switch word", u"wirecompression"_s, u"true"_s, u""_s);
+    row("server-only text", u"AuthServer"_s, u"Srp, Legacy_Auth"_s, u""_s);
+    row("server-only stray quote", u"AuthServer"_s, u"Srp\"x"_s, noStart);
 
     row("buffer below", u"TcpRemoteBufferSize"_s, u"1447"_s, u"Unter 1448: der Server nimmt 1448 Bytes."_s);
     row("buffer minimum", u"TcpRemoteBufferSize"_s, u"1448"_s, u""_s);
@@ -192,10 +216,12 @@ void TestParamKinds::unusableValueReason_data()
     row("hash slots minimum", u"LockHashSlots"_s, u"101"_s, u""_s);
     row("hash slots maximum", u"LockHashSlots"_s, u"65521"_s, u""_s);
     row("hash slots above", u"LockHashSlots"_s, u"70000"_s, u"Über 65521: der Server nimmt 65521 Hash-Einträge."_s);
-    row("lock memory word", u"LockMemSize"_s, u"viel"_s, u"also 0: der Server stürzt beim Start ab."_s);
-    row("lock memory 64k", u"LockMemSize"_s, u"64k"_s, u"Unter 100000: der Server stürzt beim Start ab."_s);
-    row("lock memory 100000", u"LockMemSize"_s, u"100000"_s, u""_s);
-    row("lock memory 2G", u"LockMemSize"_s, u"2G"_s, u"kürzt auf -2147483648: der Server stürzt beim Start ab."_s);
+    row("lock memory word", u"LockMemSize"_s, u"viel"_s, u"also 0: der Server kann beim Start abstürzen."_s);
+    row("lock memory 64k", u"LockMemSize"_s, u"64k"_s, u"Unter 80000: der Server kann beim Start abstürzen."_s);
+    row("lock memory 79999", u"LockMemSize"_s, u"79999"_s, u"Unter 80000: der Server kann beim Start abstürzen."_s);
+    row("lock memory 80000", u"LockMemSize"_s, u"80000"_s, u""_s);
+    row("lock memory 99999", u"LockMemSize"_s, u"99999"_s, u""_s);
+    row("lock memory 2G", u"LockMemSize"_s, u"2G"_s, u"kürzt auf -2147483648: der Server kann beim Start abstürzen."_s);
     row("event memory zero", u"EventMemSize"_s, u"0"_s, u"Unter 1: Ereignisse gehen dann nicht."_s);
     row("event memory word", u"EventMemSize"_s, u"viel"_s, u"also 0: Ereignisse gehen dann nicht."_s);
     row("event memory tiny", u"EventMemSize"_s, u"1"_s,
@@ -328,7 +354,7 @@ void TestParamKinds::reasonsAreTextsOfTheLanguageFile()
         QVERIFY2(reason.startsWith(u"<Kind"_s) && reason.endsWith(u'>'),
                  qPrintable(name + u' ' + value + u' ' + reason));
     }
-    QCOMPARE(used.size(), 33);
+    QCOMPARE(used.size(), 34);
     for (auto it = used.cbegin(); it != used.cend(); ++it)
         QCOMPARE(ShippedText(it.key()), it.value());
 
@@ -338,6 +364,68 @@ void TestParamKinds::reasonsAreTextsOfTheLanguageFile()
     };
     QCOMPARE(UnusableValueReason(u"DefaultDbCachePages"_s, u"10"_s, english),
              u"Below 50: der Server nimmt 50 Seiten."_s);
+}
+
+void TestParamKinds::valuesThatStopTheServer_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("stops");
+
+    QTest::newRow("stray quote") << u"DefaultDbCachePages"_s << u"\"4096\" x"_s << true;
+    QTest::newRow("stray quote, unknown name") << u"Whatever"_s << u"a\"b"_s << true;
+    QTest::newRow("two addresses") << u"RemoteBindAddress"_s << u"a,b"_s << true;
+    QTest::newRow("lock table below the boundary") << u"LockMemSize"_s << u"79999"_s << true;
+    QTest::newRow("lock table at the boundary") << u"LockMemSize"_s << u"80000"_s << false;
+    // Read otherwise, but the server starts.
+    QTest::newRow("clamped") << u"DefaultDbCachePages"_s << u"10"_s << false;
+    QTest::newRow("read as 0") << u"TempCacheLimit"_s << u"viel"_s << false;
+    QTest::newRow("no database opens") << u"DefaultDbCachePages"_s << u"99999999999"_s << false;
+    QTest::newRow("fine") << u"TcpNoNagle"_s << u"1"_s << false;
+}
+
+void TestParamKinds::valuesThatStopTheServer()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, value);
+    QFETCH(bool, stops);
+
+    QCOMPARE(ValueStopsServer(name, value), stops);
+}
+
+void TestParamKinds::bindAddressHostName_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("host");
+
+    QTest::newRow("name") << u"db.example.invalid"_s << u"db.example.invalid"_s;
+    QTest::newRow("name with port") << u"localhost/3051"_s << u"localhost"_s;
+    QTest::newRow("quoted name with comment") << u"\"server1\" # intern"_s << u"server1"_s;
+    QTest::newRow("IPv4") << u"127.0.0.1"_s << u""_s;
+    QTest::newRow("IPv4 with port") << u"10.0.0.1/3050"_s << u""_s;
+    QTest::newRow("IPv6") << u"::1"_s << u""_s;
+    QTest::newRow("IPv6 in brackets") << u"[::1]/3050"_s << u""_s;
+    QTest::newRow("marked by its syntax") << u"a,b"_s << u""_s;
+    QTest::newRow("stray quote") << u"\"host\" x"_s << u""_s;
+    QTest::newRow("none") << u""_s << u""_s;
+}
+
+void TestParamKinds::bindAddressHostName()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, host);
+
+    QCOMPARE(BindAddressHostName(value), host);
+}
+
+void TestParamKinds::unresolvedHostName()
+{
+    // ".invalid" never resolves (RFC 6761), with or without a network; "localhost" always does.
+    QVERIFY(!HostNameResolves(u"nosuchhost.invalid"_s));
+    QVERIFY(HostNameResolves(u"localhost"_s));
+    QCOMPARE(UnresolvedHostReason(u"nosuchhost.invalid", FallbackText),
+             u"„nosuchhost.invalid“ lässt sich nicht in eine Adresse auflösen: der Server startet nicht."_s);
+    QCOMPARE(ShippedText(u"KindUnresolved"_s), u"„%s“ lässt sich nicht in eine Adresse auflösen:"_s);
 }
 
 QTEST_GUILESS_MAIN(TestParamKinds)

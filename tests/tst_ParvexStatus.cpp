@@ -91,7 +91,7 @@ void TestParvexStatus::statusAfterSteps_data()
     QTest::addColumn<QString>("status");
 
     const TServerRestart none;
-    const TServerRestart service{true, u"systemctl restart firebird3.0"_s};
+    const TServerRestart service{true, u"sudo systemctl restart firebird3.0"_s};
     const TServerRestart unknownService{true, QString()};
 
     QTest::newRow("nothing done") << QStringList() << none << QString() << QString();
@@ -103,7 +103,7 @@ void TestParvexStatus::statusAfterSteps_data()
         << QStringList{u"assign none"_s} << none << QString() << QString();
     QTest::newRow("saved, no server running") << QStringList{u"edit"_s, u"save"_s} << none << QString() << ConfigSaved;
     QTest::newRow("saved, the service runs") << QStringList{u"edit"_s, u"save"_s} << service << QString()
-                                             << ConfigSaved + u" Neu starten mit: systemctl restart firebird3.0"_s;
+                                             << ConfigSaved + u" Neu starten mit: sudo systemctl restart firebird3.0"_s;
     QTest::newRow("saved, a server runs without a known service")
         << QStringList{u"edit"_s, u"save"_s} << unknownService << QString()
         << ConfigSaved + u" Der Server läuft: Starten Sie ihn neu, damit er sie liest."_s;
@@ -147,6 +147,9 @@ void TestParvexStatus::statusAfterSteps()
     QCOMPARE(window.Fixture.Control<QLabel>("lblStatus")->toolTip(), status);
     QCOMPARE(window.Fixture.Control<QLabel>("lblUnsaved")->toolTip(), unsaved);
     QCOMPARE(window.Fixture.Window().isWindowModified(), !unsaved.isEmpty());
+    // The window asks about the server that reads the very file it saved.
+    if (status.contains(ConfigSaved))
+        QCOMPARE(window.Fixture.RestartAskedFor, window.Fixture.Window().ConfigFileName());
     QVERIFY(window.Fixture.Dialogs.Errors.isEmpty());
 }
 

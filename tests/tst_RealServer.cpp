@@ -7,6 +7,7 @@
 
 #include "FileFixtures.h"
 #include "WindowFixture.h"
+#include "config/HostName.h"
 #include "config/ParamKinds.h"
 #include "config/ServerProcess.h"
 #include "config/ktFBFunc.h"
@@ -24,6 +25,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <netinet/in.h>
@@ -190,7 +192,7 @@ private:
 };
 
 // Sets every "name=value" of `settings` in the server folder's firebird.conf with the program's
-// routine, in order: a later one for the same name wins.
+// routine, in order: a later one for the same name wins, and "name=" removes the name's line.
 void SetServerConfig(const QString &root, const QStringList &settings)
 {
     TLineDocument config;
@@ -199,6 +201,40 @@ void SetServerConfig(const QString &root, const QStringList &settings)
     for (const QString &setting : settings)
         SetConfigValue(config, setting.section(u'=', 0, 0), setting.section(u'=', 1));
     config.SaveToFile(root + u"/firebird.conf"_s);
+}
+
+QString CatalogDefault(const QString &name)
+{
+    const auto row = std::find_if(ParamCatalog.begin(), ParamCatalog.end(),
+                                  [&name](const TParamCatalogRow &row) { return name == QLatin1StringView(row.Name); });
+    return row == ParamCatalog.end() ? QString() : QString::fromLatin1(row->Default);
+}
+
+// What the server's lock manager says of its lock table in the server folder's lock folder:
+// "Length" (its bytes) and "Hash slots". -1 when there is none.
+int LockTableFigure(const QString &lockFolder, const QString &figure)
+{
+    const QStringList tables = QDir(lockFolder).entryList({u"fb_lock_*"_s}, QDir::Files);
+    if (tables.isEmpty())
+        return -1;
+    QProcess print;
+    print.setProcessChannelMode(QProcess::MergedChannels);
+    print.start(u"/usr/bin/fb_lock_print"_s, {u"-f"_s, QDir(lockFolder).filePath(tables.first())});
+    print.waitForFinished(30000);
+    const QRegularExpression line(figure + u":\\s*(\\d+)"_s);
+    const QRegularExpressionMatch match = line.match(QString::fromLocal8Bit(print.readAll()));
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+// The timeouts, in milliseconds, of the server's waits for a single socket (strace's "poll" lines):
+// -1 waits for good, without dummy packets in between.
+QList<int> SocketWaits(const QByteArray &trace)
+{
+    QList<int> waits;
+    static const QRegularExpression call(u"poll\\(\\[\\{fd=\\d+, events=POLLIN\\}\\], 1, (-?\\d+)\\)"_s);
+    for (QRegularExpressionMatchIterator it = call.globalMatch(QString::fromLatin1(trace)); it.hasNext();)
+        waits << it.next().captured(1).toInt();
+    return waits;
 }
 
 // The private server's own administrator, in a security database of its own at `path`, which the
@@ -239,8 +275,15 @@ private slots:
     void serverReadsWhatTheProgramWrote();
     void serverTreatsValuesAsTheirMarkSays_data();
     void serverTreatsValuesAsTheirMarkSays();
+    void catalogueDefaultIsWhatTheServerDoesWithoutTheLine_data();
+    void catalogueDefaultIsWhatTheServerDoesWithoutTheLine();
 
 private:
+    // Makes the shared folder and security database on the first call.
+    void PrepareWork();
+    // A server folder for the row, on `port`, with `settings` after the shared ones.
+    QString RowServerFolder(const QString &name, int port, const QStringList &settings);
+
     // A folder for the servers of the rows, with one security database that all of them name.
     std::unique_ptr<QTemporaryDir> FWork;
     QString FSecurityDatabase;
@@ -266,14 +309,15 @@ void TestRealServer::serverReadsWhatTheProgramWrote()
     QVERIFY2(QFileInfo::exists(securityDatabase) && created.trimmed().isEmpty(), qPrintable(created));
 
     // Aliases as an administrator writes them by hand: a comment after the path, one that names a
-    // folder itself, and a block opened on the alias line. The program must point the server at
+    // folder itself, and a block opened on the alias line of an alias spelled in capitals, which
+    // the server would not find by the suite's spelling. The program must point the server at
     // the new folder's files, not at names cut out of the comments.
     {
         QFile aliases(root + u"/databases.conf"_s);
         QVERIFY(aliases.open(QIODevice::Append));
         aliases.write("\nhv = /x/old/hv.db   # Stammdaten\n{\n    SecurityDatabase = hv_sec\n}\n"
                       "hv_mkt = /x/old/hv_mkt.db   # moved here from /srv/old\n{\n    SecurityDatabase = hv_sec\n}\n"
-                      "hv_media = /x/old/hv_media.db {\n    SecurityDatabase = hv_sec\n}\n");
+                      "HV_MEDIA = /x/old/hv_media.db {\n    SecurityDatabase = hv_sec\n}\n");
     }
 
     // The port, set through the edit dialog.
@@ -305,7 +349,15 @@ void TestRealServer::serverReadsWhatTheProgramWrote()
                  qPrintable(u"The server is not listening on port %1, its firebird.conf's port. It said:\n"_s.arg(port)
                             + process.Output()));
         // The program finds the running server, as the status line needs after a save.
-        QVERIFY(FindServerRestart().Running);
+        const TServerRestart restart = FindServerRestart(root + u"/firebird.conf"_s);
+        QVERIFY(restart.Running);
+        // Started by hand, it belongs to no service and no start script.
+        QCOMPARE(restart.Command, QString());
+        // A copy of the file elsewhere is not what it reads.
+        const QString copy = work.filePath(u"firebird.conf"_s);
+        QFile::remove(copy);
+        QVERIFY(QFile::copy(root + u"/firebird.conf"_s, copy));
+        QVERIFY(!FindServerRestart(copy).Running);
 
         // The suite's security database first, by the server's administrator; then its own
         // administrator, put in by a local attachment through an alias that names it.
@@ -371,7 +423,65 @@ void TestRealServer::serverTreatsValuesAsTheirMarkSays_data()
     // accepted ones take it from.
     QTest::newRow("switch on") << u"TcpNoNagle=on"_s << true << u"nodelay"_s << 0;
     QTest::newRow("switch yes") << u"TcpNoNagle=yes"_s << false << u"nodelay"_s << 1;
+    // The server looks the name up when it starts and stops when that fails.
+    QTest::newRow("address unresolvable") << u"RemoteBindAddress=nosuchhost.invalid"_s << true << u"refused"_s << 0;
+    QTest::newRow("address name resolves") << u"RemoteBindAddress=localhost"_s << false << u"listening"_s << 0;
+    // The server starts, but cannot get the cache's memory for any database, its security
+    // database included: the client gets no page count, whether it fails or waits.
+    QTest::newRow("pages beyond memory") << u"DefaultDbCachePages=99999999999"_s << true << u"nodatabase"_s << 0;
+    // Below the boundary some starts crash, others do not; from it on every start succeeded.
+    QTest::newRow("lock table below the boundary") << u"LockMemSize=60000"_s << true << u"somecrash"_s << 0;
+    // From the boundary on the server started every time; a table this small still grows (to
+    // twice its size) as it starts.
+    QTest::newRow("lock table at the boundary")
+        << u"LockMemSize=%1"_s.arg(LockMemStartsFrom) << false << u"listening"_s << 0;
+    QTest::newRow("lock table 99999") << u"LockMemSize=99999"_s << false << u"lockbytes"_s << 99999;
+    // Lines outside the catalogue: a number the server reads as 0, and the line reader's refusal.
+    QTest::newRow("server-only number word") << u"TempCacheLimit=viel"_s << true << u"listening"_s << 0;
+    QTest::newRow("server-only number") << u"TempCacheLimit=64M"_s << false << u"listening"_s << 0;
+    QTest::newRow("unknown name, stray quote") << u"NoSuchParameter=a\"b"_s << true << u"refused"_s << 0;
 }
+
+void TestRealServer::PrepareWork()
+{
+    if (FWork)
+        return;
+    FWork = std::make_unique<QTemporaryDir>();
+    QVERIFY(FWork->isValid());
+    const QString root = FWork->filePath(u"security"_s);
+    QVERIFY(QDir().mkpath(root) && MakeServerFolder(root));
+    QVERIFY(QDir(root).mkpath(u"lock"_s) && QDir(root).mkpath(u"tmp"_s));
+    FSecurityDatabase = root + u"/security3.fdb"_s;
+    const QString created = CreateSecurityDatabase(ServerEnvironment(root, root), root, FSecurityDatabase);
+    QVERIFY2(QFileInfo::exists(FSecurityDatabase) && created.trimmed().isEmpty(), qPrintable(created));
+}
+
+QString TestRealServer::RowServerFolder(const QString &name, int port, const QStringList &settings)
+{
+    const QString root = FWork->filePath(name);
+    QDir(root).removeRecursively();
+    if (!QDir().mkpath(root) || !MakeServerFolder(root) || !QDir(root).mkpath(u"lock"_s)
+        || !QDir(root).mkpath(u"tmp"_s))
+        return {};
+    SetServerConfig(root,
+                    QStringList{u"SecurityDatabase="_s + FSecurityDatabase, u"RemoteBindAddress=127.0.0.1"_s,
+                                u"RemoteServicePort=%1"_s.arg(port)}
+                        + settings);
+    return root;
+}
+
+namespace {
+
+// Creates a database through the server on `port` and keeps it; gives what the client said.
+QString CreateDatabase(const QProcessEnvironment &environment, int port, const QString &root)
+{
+    return RunClient(environment, {},
+                     u"create database '127.0.0.1/%1:%2/pages.fdb' user 'SYSDBA' password '%3';\n"
+                     "select 'PAGES|' || mon$page_buffers from mon$database;"_s.arg(port)
+                         .arg(root, ServerPassword));
+}
+
+} // namespace
 
 void TestRealServer::serverTreatsValuesAsTheirMarkSays()
 {
@@ -385,39 +495,51 @@ void TestRealServer::serverTreatsValuesAsTheirMarkSays()
     const QString strace = QStandardPaths::findExecutable(u"strace"_s);
     if (observed == u"nodelay" && strace.isEmpty())
         QSKIP("strace is not installed: a switch's effect is seen only in the server's system calls.");
-
-    if (!FWork) {
-        FWork = std::make_unique<QTemporaryDir>();
-        QVERIFY(FWork->isValid());
-        const QString root = FWork->filePath(u"security"_s);
-        QVERIFY(QDir().mkpath(root) && MakeServerFolder(root));
-        QVERIFY(QDir(root).mkpath(u"lock"_s) && QDir(root).mkpath(u"tmp"_s));
-        FSecurityDatabase = root + u"/security3.fdb"_s;
-        const QString created = CreateSecurityDatabase(ServerEnvironment(root, root), root, FSecurityDatabase);
-        QVERIFY2(QFileInfo::exists(FSecurityDatabase) && created.trimmed().isEmpty(), qPrintable(created));
-    }
+    PrepareWork();
+    if (QTest::currentTestFailed())
+        return;
 
     const int port = FreeLoopbackPort();
     QVERIFY(port > 0);
     setting.replace(u"{port+65536}"_s, QString::number(port + 65536)).replace(u"{port}"_s, QString::number(port));
     const QString name = setting.section(u'=', 0, 0);
     const QString value = setting.section(u'=', 1);
-    const QString reason = UnusableValueReason(name, value, FallbackText);
+    // The window marks a bind address whose name does not resolve as well; it asks the resolver
+    // off its thread, this asks it here.
+    QString reason = UnusableValueReason(name, value, FallbackText);
+    const QString host = name == u"RemoteBindAddress" ? BindAddressHostName(value) : QString();
+    if (reason.isEmpty() && !host.isEmpty() && !HostNameResolves(host))
+        reason = UnresolvedHostReason(host, FallbackText);
     QVERIFY2(reason.isEmpty() != marked, qPrintable(u"„%1“: „%2“"_s.arg(setting, reason)));
+    QCOMPARE(ValueStopsServer(name, value) || (!host.isEmpty() && !reason.isEmpty()),
+             observed == u"refused" || observed == u"somecrash");
 
-    const QString root = FWork->filePath(QString::fromUtf8(QTest::currentDataTag()).replace(u' ', u'-'));
-    QVERIFY(QDir().mkpath(root) && MakeServerFolder(root));
-    QVERIFY(QDir(root).mkpath(u"lock"_s) && QDir(root).mkpath(u"tmp"_s));
-    SetServerConfig(root,
-                    {u"SecurityDatabase="_s + FSecurityDatabase, u"RemoteBindAddress=127.0.0.1"_s,
-                     u"RemoteServicePort=%1"_s.arg(port), setting});
+    const QString root =
+        RowServerFolder(QString::fromUtf8(QTest::currentDataTag()).replace(u' ', u'-'), port, {setting});
+    QVERIFY(!root.isEmpty());
     const QProcessEnvironment environment = ServerEnvironment(root, root);
 
+    if (observed == u"somecrash") {
+        // Each start on a fresh lock folder; one that crashed ends the row.
+        for (int start = 0; start < 10; ++start) {
+            QDir(root + u"/lock"_s).removeRecursively();
+            QVERIFY(QDir(root).mkpath(u"lock"_s));
+            TServerProcess process(environment);
+            if (!process.WaitListening(port))
+                return;
+        }
+        QFAIL("The server started ten times in a row.");
+    }
+
     const QString trace = root + u"/strace.txt"_s;
-    TServerProcess process(environment,
-                           observed == u"nodelay"
-                               ? QStringList{strace, u"-f"_s, u"-e"_s, u"trace=setsockopt"_s, u"-o"_s, trace}
-                               : QStringList{});
+    QStringList tracer;
+    if (observed == u"nodelay")
+        tracer = {strace, u"-f"_s, u"-e"_s, u"trace=setsockopt"_s, u"-o"_s, trace};
+    // A cache beyond the machine's memory is simulated by a limit on the server's address space:
+    // without it the server takes the whole machine's memory first.
+    if (observed == u"nodatabase")
+        tracer = {u"prlimit"_s, u"--as=%1"_s.arg(qint64(4) << 30), u"--"_s};
+    TServerProcess process(environment, tracer);
     if (observed == u"refused") {
         QVERIFY2(process.WaitEnded(), "The server kept running.");
         QVERIFY(!Listening(port));
@@ -440,6 +562,91 @@ void TestRealServer::serverTreatsValuesAsTheirMarkSays()
         const QRegularExpressionMatch match = pages.match(output);
         QVERIFY2(match.hasMatch(), qPrintable(output));
         QCOMPARE(match.captured(1).toInt(), expected);
+    } else if (observed == u"nodatabase") {
+        const QString output = CreateDatabase(environment, port, root);
+        QVERIFY2(!output.contains(u"PAGES|"_s), qPrintable(output));
+    } else if (observed == u"lockbytes") {
+        const QString output = CreateDatabase(environment, port, root);
+        QVERIFY2(output.contains(u"PAGES|"_s), qPrintable(output));
+        QCOMPARE(LockTableFigure(root + u"/lock"_s, u"Length"_s), expected);
+    }
+}
+
+void TestRealServer::catalogueDefaultIsWhatTheServerDoesWithoutTheLine_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("observed"); // nodelay, hashslots, lockbytes, wait
+    QTest::addColumn<int>("expected"); // TCP_NODELAY set; the figure; the wait in ms
+
+    // IpcName, RemotePipeName and CpuAffinityMask act on Windows only (the server here binds to no
+    // CPU even with a mask of 1): tst_StockServerFiles holds their defaults to the server's own
+    // firebird.conf.
+    QTest::newRow("TcpNoNagle") << u"TcpNoNagle"_s << u"nodelay"_s << 1;
+    QTest::newRow("LockHashSlots") << u"LockHashSlots"_s << u"hashslots"_s << 8191;
+    QTest::newRow("LockMemSize") << u"LockMemSize"_s << u"lockbytes"_s << 1048576;
+    // Without dummy packets the server waits for a client's next request for good.
+    QTest::newRow("DummyPacketInterval") << u"DummyPacketInterval"_s << u"wait"_s << -1;
+    // The observation tells values apart: dummy packets every 7 seconds.
+    QTest::newRow("DummyPacketInterval 7") << u"DummyPacketInterval=7"_s << u"wait"_s << 7000;
+}
+
+// Reset writes the catalogue's default; the server must do with it what it did before the line
+// was there. Each row starts the server twice, without the line and with the catalogue's default
+// (a row "name=value" once, with that value), and looks at the same thing both times.
+void TestRealServer::catalogueDefaultIsWhatTheServerDoesWithoutTheLine()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, observed);
+    QFETCH(int, expected);
+
+    if (!ServerInstalled())
+        QSKIP(NotInstalled);
+    const QString strace = QStandardPaths::findExecutable(u"strace"_s);
+    if ((observed == u"nodelay" || observed == u"wait") && strace.isEmpty())
+        QSKIP("strace is not installed: this is seen only in the server's system calls.");
+    PrepareWork();
+    if (QTest::currentTestFailed())
+        return;
+
+    QStringList settings;
+    if (name.contains(u'='))
+        settings << name;
+    else
+        settings << name + u'=' << name + u'=' + CatalogDefault(name);
+    for (const QString &setting : settings) {
+        const int port = FreeLoopbackPort();
+        QVERIFY(port > 0);
+        const QString root = RowServerFolder(
+            u"default-"_s + QString::fromUtf8(QTest::currentDataTag()).replace(u' ', u'-'), port, {setting});
+        QVERIFY(!root.isEmpty());
+        const QProcessEnvironment environment = ServerEnvironment(root, root);
+        const QString trace = root + u"/strace.txt"_s;
+        const bool traced = observed == u"nodelay" || observed == u"wait";
+        TServerProcess process(
+            environment,
+            traced ? QStringList{strace, u"-f"_s, u"-e"_s, u"trace=setsockopt,poll"_s, u"-o"_s, trace} : QStringList{});
+        QVERIFY2(process.WaitListening(port), qPrintable(setting + u": "_s + process.Output()));
+        const QString output = CreateDatabase(environment, port, root);
+        QVERIFY2(output.contains(u"PAGES|"_s), qPrintable(setting + u": "_s + output));
+
+        int seen = 0;
+        if (observed == u"hashslots") {
+            seen = LockTableFigure(root + u"/lock"_s, u"Hash slots"_s);
+        } else if (observed == u"lockbytes") {
+            seen = LockTableFigure(root + u"/lock"_s, u"Length"_s);
+        } else {
+            process.Stop();
+            QFile calls(trace);
+            QVERIFY(calls.open(QIODevice::ReadOnly));
+            const QByteArray syscalls = calls.readAll();
+            if (observed == u"nodelay") {
+                seen = int(syscalls.contains("TCP_NODELAY, [1]"));
+            } else {
+                const QList<int> waits = SocketWaits(syscalls);
+                seen = waits.contains(expected) ? expected : waits.value(0, -2);
+            }
+        }
+        QVERIFY2(seen == expected, qPrintable(u"%1: %2 instead of %3"_s.arg(setting).arg(seen).arg(expected)));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "config/ServerDiscovery.h"
 #include "config/ServerDiscoveryUnix.h"
 #include "config/ServerProcess.h"
+#include "config/ServerProcessUnix.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,7 +28,8 @@ private slots:
     void systemServerProbe();
     void findDefaultInstanceReadsTheVariable();
     void registryErrorNamesTheValue();
-    void runningServerIsFoundByItsProgramName();
+    void restartOfTheServerThatReadsTheFile_data();
+    void restartOfTheServerThatReadsTheFile();
 
 private:
     // Creates `folder` below the temporary tree, with a "firebird.conf" when asked.
@@ -202,29 +204,122 @@ void TestServerDiscovery::registryErrorNamesTheValue()
     QCOMPARE(error.Message(), u"Ungültiger Datentyp für 'DefaultInstance'"_s);
 }
 
-// A process of a server program's name counts as a running server, whoever started it; the
-// restart command names the service the installed server brings.
-void TestServerDiscovery::runningServerIsFoundByItsProgramName()
+void TestServerDiscovery::restartOfTheServerThatReadsTheFile_data()
 {
-    const QString guardian = FTree.filePath(u"fbguard"_s);
-    QVERIFY(QFile::copy(u"/bin/sleep"_s, guardian));
+    QTest::addColumn<QString>("program"); // the stand-in's program, below the tree
+    QTest::addColumn<QString>("variable"); // FIREBIRD in its environment; "-" unset
+    QTest::addColumn<QString>("saved"); // the firebird.conf saved, below the tree
+    QTest::addColumn<QString>("unit"); // the service unit its control group names; "" none
+    QTest::addColumn<QString>("system"); // systemd, unit file, init script, root: "SUIR", "-" for none
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<QString>("command"); // {init} is the start script folder
+
+    // Which server reads the file: FIREBIRD (relative to the working folder), else the folder
+    // the program was installed with; another program's process, or another file, is no match.
+    QTest::newRow("FIREBIRD names the folder")
+        << u"bin/firebird"_s << u"{tree}/server"_s << u"server/firebird.conf"_s << u""_s << u"-"_s << true << u""_s;
+    QTest::newRow("FIREBIRD relative to the working folder")
+        << u"bin/fbguard"_s << u"server"_s << u"server/firebird.conf"_s << u""_s << u"-"_s << true << u""_s;
+    QTest::newRow("another folder") << u"bin/firebird"_s << u"{tree}/server"_s << u"other/firebird.conf"_s << u""_s
+                                    << u"SUIR"_s << false << u""_s;
+    QTest::newRow("another program") << u"bin/sleeper"_s << u"{tree}/server"_s << u"server/firebird.conf"_s << u""_s
+                                     << u"-"_s << false << u""_s;
+    QTest::newRow("the installed folder")
+        << u"opt/bin/firebird"_s << u"-"_s << u"opt/firebird.conf"_s << u""_s << u"-"_s << true << u""_s;
+    QTest::newRow("the installed folder, FIREBIRD elsewhere")
+        << u"opt/bin/firebird"_s << u"{tree}/server"_s << u"opt/firebird.conf"_s << u""_s << u"-"_s << false << u""_s;
+    // How it is restarted: the unit systemd runs it in, else the start script of the system's
+    // server, else no command; sudo where the program does not run as root.
+    QTest::newRow("systemd unit") << u"opt/bin/firebird"_s << u"-"_s << u"opt/firebird.conf"_s
+                                  << u"firebird3.0.service"_s << u"SUIR"_s << true
+                                  << u"systemctl restart firebird3.0"_s;
+    QTest::newRow("systemd unit, not root")
+        << u"opt/bin/firebird"_s << u"-"_s << u"opt/firebird.conf"_s << u"firebird3.0.service"_s << u"SUI"_s << true
+        << u"sudo systemctl restart firebird3.0"_s;
+    QTest::newRow("systemd runs, no such unit") << u"opt/bin/firebird"_s << u"-"_s << u"opt/firebird.conf"_s
+                                                << u"firebird3.0.service"_s << u"SIR"_s << true << u""_s;
+    QTest::newRow("unit named, systemd does not run")
+        << u"opt/bin/firebird"_s << u"-"_s << u"opt/firebird.conf"_s << u"firebird3.0.service"_s << u"UIR"_s << true
+        << u"{init}/firebird3.0 restart"_s;
+    QTest::newRow("start script, not root") << u"opt/bin/firebird"_s << u"-"_s << u"opt/firebird.conf"_s << u""_s
+                                            << u"I"_s << true << u"sudo {init}/firebird3.0 restart"_s;
+    QTest::newRow("started by hand on a folder of its own")
+        << u"bin/firebird"_s << u"{tree}/server"_s << u"server/firebird.conf"_s << u""_s << u"UIR"_s << true << u""_s;
+}
+
+// Stand-in servers: a real process of a copy of sleep under a server program's name, with its
+// environment and working folder; and, for the control group that only a service manager gives,
+// a process table of its own whose entry points at the same program.
+void TestServerDiscovery::restartOfTheServerThatReadsTheFile()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, variable);
+    QFETCH(QString, saved);
+    QFETCH(QString, unit);
+    QFETCH(QString, system);
+    QFETCH(bool, running);
+    QFETCH(QString, command);
+
+    const QString tree = FTree.path();
+    MakeFolder(u"server"_s, true);
+    MakeFolder(u"other"_s, true);
+    MakeFolder(u"opt"_s, true);
+    const QString programPath = FTree.filePath(program);
+    QVERIFY(QDir().mkpath(QFileInfo(programPath).path()));
+    QVERIFY(QFile::copy(u"/bin/sleep"_s, programPath));
+    variable.replace(u"{tree}"_s, tree);
+
+    TRestartProbe probe;
+    probe.Proc = u"/proc"_s;
+    probe.SystemdRuns = system.contains(u'S');
+    probe.UnitFolders = {MakeFolder(u"units"_s, false)};
+    if (system.contains(u'U')) {
+        QFile unitFile(FTree.filePath(u"units/firebird3.0.service"_s));
+        QVERIFY(unitFile.open(QIODevice::WriteOnly));
+    }
+    probe.InitFolder = MakeFolder(u"init.d"_s, false);
+    if (system.contains(u'I')) {
+        QFile script(FTree.filePath(u"init.d/firebird3.0"_s));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+    }
+    probe.Root = system.contains(u'R');
+    command.replace(u"{init}"_s, probe.InitFolder);
+
     QProcess server;
-    server.start(guardian, {u"60"_s});
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (variable == u"-")
+        environment.remove(u"FIREBIRD"_s);
+    else
+        environment.insert(u"FIREBIRD"_s, variable);
+    server.setProcessEnvironment(environment);
+    server.setWorkingDirectory(tree);
+    server.start(programPath, {u"60"_s});
     QVERIFY(server.waitForStarted());
-    const TServerRestart restart = FindServerRestart();
+    // The program counts as started while the kernel still lays out its new memory, before the
+    // environment can be read.
+    const auto environmentReadable = [&server] {
+        QFile environment(u"/proc/%1/environ"_s.arg(server.processId()));
+        return environment.open(QIODevice::ReadOnly) && !environment.readAll().isEmpty();
+    };
+    QTRY_VERIFY(environmentReadable());
+    if (!unit.isEmpty()) {
+        // The same process as a service manager would have it.
+        const QString entry = MakeFolder(u"proc/%1"_s.arg(server.processId()), false);
+        const QString real = u"/proc/%1"_s.arg(server.processId());
+        QVERIFY(QFile::link(QFileInfo(real + u"/exe"_s).symLinkTarget(), entry + u"/exe"_s));
+        QVERIFY(QFile::link(QFileInfo(real + u"/cwd"_s).symLinkTarget(), entry + u"/cwd"_s));
+        QVERIFY(QFile::copy(real + u"/environ"_s, entry + u"/environ"_s));
+        QFile cgroup(entry + u"/cgroup"_s);
+        QVERIFY(cgroup.open(QIODevice::WriteOnly));
+        cgroup.write("0::/system.slice/" + unit.toLatin1() + "\n");
+        probe.Proc = FTree.filePath(u"proc"_s);
+    }
+    const TServerRestart restart = FindServerRestartIn(probe, FTree.filePath(saved));
     server.kill();
     server.waitForFinished();
 
-    QVERIFY(restart.Running);
-    // Where the server's package put its unit, and the administrator none of their own, that unit
-    // names the command.
-    const QStringList units = QDir(u"/lib/systemd/system"_s).entryList({u"firebird*.service"_s});
-    const bool ownUnits = !QDir(u"/etc/systemd/system"_s).entryList({u"firebird*.service"_s}).isEmpty();
-    if (!units.isEmpty() && !ownUnits) {
-        QString unit = units.last();
-        unit.chop(8);
-        QCOMPARE(restart.Command, u"systemctl restart "_s + unit);
-    }
+    QCOMPARE(restart.Running, running);
+    QCOMPARE(restart.Command, command);
 }
 
 QTEST_GUILESS_MAIN(TestServerDiscovery)

@@ -135,16 +135,19 @@ void TestStdDialogs::messageBoxAnswers_data()
     QTest::addColumn<int>("buttons");
     QTest::addColumn<QString>("action");
     QTest::addColumn<int>("result");
+    QTest::addColumn<int>("defaultButton"); // 0: none given
     const int yesNoAll = int(TMsgButton::Yes | TMsgButton::No | TMsgButton::All);
-    QTest::newRow("Yes") << yesNoAll << u"&Ja"_s << mrYes;
-    QTest::newRow("No") << yesNoAll << u"&Nein"_s << mrNo;
-    QTest::newRow("All") << yesNoAll << u"&Alle"_s << mrAll;
-    QTest::newRow("Escape presses No") << yesNoAll << u"Escape"_s << mrNo;
-    QTest::newRow("Enter presses Yes") << yesNoAll << u"Enter"_s << mrYes;
-    QTest::newRow("close box") << yesNoAll << u"close"_s << mrCancel;
-    QTest::newRow("OK") << int(TMsgButton::OK) << u"OK"_s << mrOk;
-    QTest::newRow("Escape presses OK") << int(TMsgButton::OK) << u"Escape"_s << mrOk;
-    QTest::newRow("OK box closed") << int(TMsgButton::OK) << u"close"_s << mrCancel;
+    QTest::newRow("Yes") << yesNoAll << u"&Ja"_s << mrYes << 0;
+    QTest::newRow("No") << yesNoAll << u"&Nein"_s << mrNo << 0;
+    QTest::newRow("All") << yesNoAll << u"&Alle"_s << mrAll << 0;
+    QTest::newRow("Escape presses No") << yesNoAll << u"Escape"_s << mrNo << 0;
+    QTest::newRow("Enter presses Yes") << yesNoAll << u"Enter"_s << mrYes << 0;
+    QTest::newRow("close box") << yesNoAll << u"close"_s << mrCancel << 0;
+    QTest::newRow("OK") << int(TMsgButton::OK) << u"OK"_s << mrOk << 0;
+    QTest::newRow("Escape presses OK") << int(TMsgButton::OK) << u"Escape"_s << mrOk << 0;
+    QTest::newRow("OK box closed") << int(TMsgButton::OK) << u"close"_s << mrCancel << 0;
+    QTest::newRow("Enter presses the default No") << yesNoAll << u"Enter"_s << mrNo << int(TMsgButton::No);
+    QTest::newRow("a default not shown") << int(TMsgButton::OK) << u"Enter"_s << mrOk << int(TMsgButton::No);
 }
 
 void TestStdDialogs::messageBoxAnswers()
@@ -152,6 +155,7 @@ void TestStdDialogs::messageBoxAnswers()
     QFETCH(int, buttons);
     QFETCH(QString, action);
     QFETCH(int, result);
+    QFETCH(int, defaultButton);
 
     WhenMessageBoxShown([action](QMessageBox *box) {
         if (action == u"Escape")
@@ -164,7 +168,9 @@ void TestStdDialogs::messageBoxAnswers()
             ButtonCaptioned(box, action)->click();
     });
     TQtStdDialogs dialogs;
-    QCOMPARE(dialogs.ShowMessageBox(u"?"_s, TMsgKind::Confirmation, TMsgButtons(buttons)), result);
+    const std::optional<TMsgButton> enterButton =
+        defaultButton ? std::optional(TMsgButton(defaultButton)) : std::nullopt;
+    QCOMPARE(dialogs.ShowMessageBox(u"?"_s, TMsgKind::Confirmation, TMsgButtons(buttons), enterButton), result);
 }
 
 void TestStdDialogs::errorBoxTitledWithProgramName()

@@ -103,7 +103,12 @@ void TestKtFBFunc::paramCatalogRows_data()
     QTest::newRow("service name") << 13 << u"RemoteServiceName"_s << u"gds_db"_s;
     QTest::newRow("service port") << 14 << u"RemoteServicePort"_s << u"3050"_s;
     QTest::newRow("bind address") << 18 << u"RemoteBindAddress"_s << u""_s;
-    QTest::newRow("ipc name") << 31 << u"IpcName"_s << u"FirebirdIPI"_s;
+    QTest::newRow("dummy packets") << 12 << u"DummyPacketInterval"_s << u"0"_s;
+    QTest::newRow("no nagle") << 17 << u"TcpNoNagle"_s << u"1"_s;
+    QTest::newRow("lock memory") << 19 << u"LockMemSize"_s << u"1048576"_s;
+    QTest::newRow("lock hash slots") << 23 << u"LockHashSlots"_s << u"8191"_s;
+    QTest::newRow("cpu affinity") << 24 << u"CpuAffinityMask"_s << u"0"_s;
+    QTest::newRow("ipc name") << 31 << u"IpcName"_s << u"FIREBIRD"_s;
     QTest::newRow("pipe name") << 32 << u"RemotePipeName"_s << u"interbas"_s;
     QTest::newRow("last") << 36 << u"ServerMode"_s << u""_s;
 }
@@ -169,23 +174,28 @@ void TestKtFBFunc::shippedHelpTextsOfIgnoredParameters()
 void TestKtFBFunc::shippedHelpTextsGiveBothDefaults_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("serverDefault");
+    QTest::addColumn<QString>("otherDefault"); // the other servers' default, as the help text gives it
 
-    QTest::newRow("LockHashSlots") << u"LockHashSlots"_s << u"8191"_s;
-    QTest::newRow("LockMemSize") << u"LockMemSize"_s << u"1M"_s;
-    QTest::newRow("DummyPacketInterval") << u"DummyPacketInterval"_s << u"0"_s;
-    QTest::newRow("TcpNoNagle") << u"TcpNoNagle"_s << u"1"_s;
-    QTest::newRow("CpuAffinityMask") << u"CpuAffinityMask"_s << u"0"_s;
-    QTest::newRow("IpcName") << u"IpcName"_s << u"FIREBIRD"_s;
-    QTest::newRow("ServerMode") << u"ServerMode"_s << u"Super"_s;
-    QTest::newRow("MaxUnflushedWrites") << u"MaxUnflushedWrites"_s << u"-1 auf anderen Systemen als Windows"_s;
-    QTest::newRow("MaxUnflushedWriteTime") << u"MaxUnflushedWriteTime"_s << u"-1 auf anderen Systemen als Windows"_s;
+    // The catalogue holds Firebird 3.0's defaults; the help text names the older servers' too.
+    QTest::newRow("LockHashSlots") << u"LockHashSlots"_s << u"Firebird vor 3.0: 101"_s;
+    QTest::newRow("LockMemSize") << u"LockMemSize"_s << u"Firebird vor 3.0: 262144"_s;
+    QTest::newRow("DummyPacketInterval") << u"DummyPacketInterval"_s << u"Firebird vor 3.0: 60"_s;
+    QTest::newRow("TcpNoNagle") << u"TcpNoNagle"_s << u"Firebird vor 3.0: 0"_s;
+    QTest::newRow("CpuAffinityMask") << u"CpuAffinityMask"_s << u"Firebird vor 3.0: 1"_s;
+    QTest::newRow("IpcName") << u"IpcName"_s << u"Firebird vor 3.0: FirebirdIPI"_s;
+    // An empty default removes the line; the help text says what the server then takes.
+    QTest::newRow("ServerMode") << u"ServerMode"_s << u"Firebird 3.0 selbst nimmt ohne Eintrag Super"_s;
+    QTest::newRow("MaxUnflushedWrites")
+        << u"MaxUnflushedWrites"_s << u"Firebird 3.0 selbst nimmt ohne Eintrag -1 auf anderen Systemen als Windows"_s;
+    QTest::newRow("MaxUnflushedWriteTime")
+        << u"MaxUnflushedWriteTime"_s
+        << u"Firebird 3.0 selbst nimmt ohne Eintrag -1 auf anderen Systemen als Windows"_s;
 }
 
 void TestKtFBFunc::shippedHelpTextsGiveBothDefaults()
 {
     QFETCH(QString, name);
-    QFETCH(QString, serverDefault);
+    QFETCH(QString, otherDefault);
 
     const auto row = std::find_if(ParamCatalog.begin(), ParamCatalog.end(),
                                   [&](const TParamCatalogRow &r) { return name == QLatin1String(r.Name); });
@@ -193,8 +203,10 @@ void TestKtFBFunc::shippedHelpTextsGiveBothDefaults()
     const QString catalogDefault = *row->Default ? QString::fromUtf8(row->Default) : u"leer"_s;
     const QString help = ShippedHelpText(name);
     const QString expected = u"Standard: %1"_s.arg(catalogDefault);
-    QVERIFY2(help.contains(expected + u';') || help.contains(expected + u" ("_s), qPrintable(help));
-    QVERIFY2(help.contains(u"Firebird 3.0 selbst nimmt ohne Eintrag %1"_s.arg(serverDefault)), qPrintable(help));
+    QVERIFY2(help.contains(expected + u';') || help.contains(expected + u" ("_s) || help.contains(expected + u',')
+                 || help.contains(expected + u'.'),
+             qPrintable(help));
+    QVERIFY2(help.contains(otherDefault), qPrintable(help));
 }
 
 void TestKtFBFunc::shippedHelpTextOfBindAddressWarnsOfReset()
@@ -532,11 +544,16 @@ void TestKtFBFunc::assignAliasFolder_data()
         << QStringList{"hv=/old/a:b.fdb"} << "/db/" << QChar(u'/') << "/db/a:b.fdb" << QStringList{"hv=/db/a:b.fdb"};
     QTest::newRow("empty line takes the path in place") << QStringList{"hv=", "hv_sec=S"} << "/db/" << QChar(u'/')
                                                         << "/db/hv.db" << QStringList{"hv=/db/hv.db", "hv_sec=S"};
-    // The server matches alias names by exact letter case: a hand-written spelling stays.
-    QTest::newRow("name keeps its letter case") << QStringList{"HV=/old/main.fdb", "hv_sec=S"} << "/db/" << QChar(u'/')
-                                                << "/db/main.fdb" << QStringList{"HV=/db/main.fdb", "hv_sec=S"};
-    QTest::newRow("empty line keeps its letter case")
-        << QStringList{"Hv="} << "/db/" << QChar(u'/') << "/db/hv.db" << QStringList{"Hv=/db/hv.db"};
+    // The server matches alias names by exact letter case and the suite connects by the
+    // catalogue's spelling: the line takes it, in place, with its comment and no second line.
+    QTest::newRow("name takes the suite's spelling")
+        << QStringList{"HV=/old/main.fdb", "hv_sec=S"} << "/db/" << QChar(u'/') << "/db/main.fdb"
+        << QStringList{"hv=/db/main.fdb", "hv_sec=S"};
+    QTest::newRow("empty line takes the suite's spelling")
+        << QStringList{"Hv="} << "/db/" << QChar(u'/') << "/db/hv.db" << QStringList{"hv=/db/hv.db"};
+    QTest::newRow("spelling and comment")
+        << QStringList{"HV=/old/hv.db   # Stammdaten", "{", "SecurityDatabase=hv_sec", "}"} << "/db/" << QChar(u'/')
+        << "/db/hv.db" << QStringList{"hv=/db/hv.db   # Stammdaten", "{", "SecurityDatabase=hv_sec", "}"};
     QTest::newRow("comment stays behind the new path")
         << QStringList{"hv=/x/old/hv.db   # Stammdaten"} << "/x/new/" << QChar(u'/') << "/x/new/hv.db"
         << QStringList{"hv=/x/new/hv.db   # Stammdaten"};

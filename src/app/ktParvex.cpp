@@ -395,6 +395,9 @@ void TParvexDlg::SaveBtnClick()
     // merely loaded, or one that a command left as it was, keeps its bytes. Text typed before any
     // server folder was loaded has no file to go to.
     const auto updateStatus = qScopeGuard([this] { UpdateStatus(); });
+    // No to the question writes neither file and keeps every change for a later Save.
+    if (WillSave(FConfigPage) && !ConfirmServerStarts())
+        return;
     FSaveNotice.clear();
     QStringList notices;
     for (TDocumentPage *page : {&FConfigPage, &FAliasPage}) {
@@ -437,6 +440,11 @@ void TParvexDlg::SaveBtnClick()
     }
 }
 
+bool TParvexDlg::WillSave(const TDocumentPage &page) const
+{
+    return !page.Binding->HasTypedText() && FChanges.SaveAction(page.Changes) == TDocumentChanges::TSaveAction::Write;
+}
+
 // Another program, or a second window on the same folder, may have written the file since it was
 // loaded; saving over it would undo that change without a word. Each file is asked about on its
 // own; No leaves it as it is, and the edits and the changed flag stay for a later Save. Once
@@ -461,7 +469,7 @@ void TParvexDlg::SavedDocument(TDocumentPage &page, const TFileVersion &version)
     // A copy left by an earlier save cut short stays until someone removes it.
     page.LeftoverCopy = LeftoverCopyOf(page.FileName);
     if (&page == &FConfigPage)
-        FRestart = FFindRestart();
+        FRestart = FFindRestart(page.FileName);
 }
 
 bool TParvexDlg::ConfirmOverwrite(const QString &fileName)

@@ -9,6 +9,9 @@
 #include "text/LineDocument.h"
 #include "text/SettingsFile.h"
 
+#include <QHash>
+#include <QList>
+#include <QSet>
 #include <QSize>
 #include <QWidget>
 #include <functional>
@@ -33,8 +36,9 @@ class TParvexDlg : public QWidget {
 public:
     // Looks up the server folder; false when none is recorded (see FindDefaultInstance).
     using TServerLookup = std::function<bool(QString &folder)>;
-    // Tells whether a server runs and how it is restarted (see FindServerRestart).
-    using TRestartLookup = std::function<TServerRestart()>;
+    // Tells whether a server that reads the saved firebird.conf runs, and how it is restarted (see
+    // FindServerRestart).
+    using TRestartLookup = std::function<TServerRestart(const QString &configFile)>;
 
     // The pages of the main tab set, which CurPage counts too, and of each inner tab set.
     static constexpr int AliasPage = 0;
@@ -131,6 +135,7 @@ private:
     void CloseBtnClick();
     void LoadBtnClick();
     void SaveBtnClick();
+    bool WillSave(const TDocumentPage &page) const;
     void SaveDocument(TDocumentPage &page);
     // The file was written, as of `version`.
     void SavedDocument(TDocumentPage &page, const TFileVersion &version);
@@ -156,6 +161,29 @@ private:
     void ShowRowHelp(const QTreeWidgetItem &row);
     void EditConfigItemCommand();
 
+    // What the server makes of firebird.conf's lines (ktParvexServerChecks.cpp): every active line
+    // it reads, catalogue or not, marked in the raw text and named in the status line; Save asks
+    // before it writes a file the server would not start with.
+    struct TValueVerdict {
+        QString Reason; // empty when the server reads the value as written
+        bool StopsServer = false;
+    };
+    struct TServerLine {
+        int Line; // from 0
+        TValueVerdict Verdict;
+    };
+    TValueVerdict ConfigValueVerdict(const QString &name, const QString &value);
+    void ConnectServerChecks();
+    void CheckServerLines();
+    void MarkServerLines();
+    QString ServerLinesNote() const;
+    bool ConfirmServerStarts();
+    // Looks `host` up off the window's thread; the marks follow when the answer comes.
+    void ResolveHost(const QString &host);
+    void HostResolved();
+    // Why the server does not find the alias `key` by the suite's spelling; empty when it does.
+    QString AliasSpellingReason(const QString &key) const;
+
     // Alias list
     void FillAliasList(const TLineDocument &document);
     void UpdateAliasesCommand();
@@ -171,6 +199,13 @@ private:
     TServerRestart FRestart;
     // What the last Save has to tell besides having saved: the status line keeps it in view.
     QString FSaveNotice;
+    // The lines of firebird.conf the server will not read as written, as of FCheckedRevision.
+    QList<TServerLine> FServerLines;
+    std::optional<quint64> FCheckedRevision;
+    // Host names of the bind address looked up, and whether they resolved; those being looked up.
+    QHash<QString, bool> FResolvedHosts;
+    QSet<QString> FResolving;
+    bool FServerLinesMarkPending = false;
     QString FSettingsPath;
     QString FSettingsFolder;
     std::unique_ptr<TWindowStateStore> FStore;

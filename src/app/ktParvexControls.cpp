@@ -270,6 +270,7 @@ void TParvexDlg::ConnectEvents()
     // Typed raw text is unsaved before it is taken over.
     for (TDocumentPage *page : {&FConfigPage, &FAliasPage})
         connect(page->Editor->document(), &QTextDocument::modificationChanged, this, &TParvexDlg::UpdateStatus);
+    ConnectServerChecks();
 }
 
 void TParvexDlg::CreateFindDialog()

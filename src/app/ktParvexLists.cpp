@@ -136,8 +136,7 @@ void TParvexDlg::ShowRowHelp(const QTreeWidgetItem &row)
 
 void TParvexDlg::MarkConfigRow(QTreeWidgetItem &row)
 {
-    const QString reason = UnusableValueReason(
-        row.text(0), row.text(1), [this](const QString &key, const QString &fallback) { return Text(key, fallback); });
+    const QString reason = ConfigValueVerdict(row.text(0), row.text(1)).Reason;
     row.setData(1, UnusableReasonRole, reason);
     row.setIcon(1, reason.isEmpty() ? QIcon() : style()->standardIcon(QStyle::SP_MessageBoxWarning));
     SetRowToolTip(row, reason);
@@ -220,6 +219,10 @@ void TParvexDlg::MarkAliasRow(QTreeWidgetItem &row)
                      QStringLiteral("Der Ordner „%s“ der Datenbankdatei fehlt, und damit auch die Datei.")),
                 MessagePath(QDir::toNativeSeparators(file.absolutePath())));
         }
+    }
+    if (const QString spelling = AliasSpellingReason(row.text(0)); !spelling.isEmpty()) {
+        icon = style()->standardIcon(QStyle::SP_MessageBoxWarning);
+        tip = spelling;
     }
     row.setIcon(2, icon);
     SetRowToolTip(row, tip);

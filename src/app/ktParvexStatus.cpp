@@ -23,6 +23,7 @@ const QString PartSeparator = QStringLiteral("   ·   ");
 
 void TParvexDlg::UpdateStatus()
 {
+    CheckServerLines();
     for (const TDocumentPage *page : {&FConfigPage, &FAliasPage})
         FChanges.SetTypedTextPending(page->Changes, page->Binding->HasTypedText());
     const QString text = StatusText();
@@ -85,6 +86,8 @@ QString TParvexDlg::StatusText() const
         if (!FChanges.Changed(page->Changes) && page->SavedSinceLoad)
             parts << SavedNote(*page);
     }
+    if (const QString note = ServerLinesNote(); !note.isEmpty())
+        parts << note;
     return parts.join(PartSeparator);
 }
 

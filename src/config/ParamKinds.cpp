@@ -38,6 +38,7 @@ constexpr TText UnknownMode{"KindUnknownMode", "Unbekannte Betriebsart „%s“:
 constexpr TText AddressList{"KindAddressList", "„%s“ ist mehr als eine Adresse:"};
 constexpr TText AddressColonPort{"KindAddressColonPort", "„%s“ trennt den Port mit „:“ statt mit „/“ ab:"};
 constexpr TText AddressBadNumber{"KindAddressBadNumber", "„%s“ ist keine IP-Adresse:"};
+constexpr TText Unresolved{"KindUnresolved", "„%s“ lässt sich nicht in eine Adresse auflösen:"};
 constexpr TText IllegalLine{"KindIllegalLine", "Die Zeile mit „%s“ kann der Server nicht lesen:"};
 
 // Effects.
@@ -51,7 +52,9 @@ constexpr TText ModeDefaultPages{
     "KindModeDefaultPages",
     "der Server nimmt die Vorgabe der Betriebsart (2048 Seiten bei Super, 256 bei Classic und SuperClassic)."};
 constexpr TText NoStart{"KindNoStart", "der Server startet nicht."};
-constexpr TText CrashAtStart{"KindCrashAtStart", "der Server stürzt beim Start ab."};
+constexpr TText CrashAtStart{"KindCrashAtStart", "der Server kann beim Start abstürzen."};
+constexpr TText NoDatabase{"KindNoDatabase",
+                           "der Server bekommt so viel Speicher nicht und kann keine Datenbank öffnen."};
 constexpr TText EventsFail{"KindEventsFail", "Ereignisse gehen dann nicht."};
 constexpr TText EventsCrash{"KindEventsCrash", "der Server kann beim ersten Ereignis abbrechen."};
 constexpr TText FlushEveryCommit{"KindFlushEveryCommit", "der Server schreibt nach jedem Commit auf die Platte."};
@@ -66,6 +69,12 @@ constexpr TText ServiceTakesPort{"KindServiceTakesPort", "ohne RemoteServicePort
 constexpr TText SwitchOff{"KindSwitchOff", "der Server liest aus (0)."};
 constexpr TText SwitchOn{"KindSwitchOn", "der Server liest ein (1)."};
 constexpr TText ModeSuper{"KindModeSuper", "der Server arbeitet als Super."};
+
+// The server compares parameter names with letter case ignored.
+bool SameName(QStringView name, const char *known)
+{
+    return QLatin1StringView(known).compare(name, Qt::CaseInsensitive) == 0;
+}
 
 struct TPart {
     TText Text;
@@ -168,6 +177,7 @@ struct TBand {
 constexpr qint64 IntMin = std::numeric_limits<qint32>::min();
 constexpr qint64 IntMax = std::numeric_limits<qint32>::max();
 constexpr qint64 AsUnsigned = -1;
+constexpr qint64 CachePagesBeyondMemory = qint64(1) << 27;
 
 struct TIntegerRule {
     const char *Name;
@@ -180,9 +190,14 @@ struct TIntegerRule {
 const std::vector<TIntegerRule> &IntegerRules()
 {
     static const std::vector<TIntegerRule> rules = {
+        // A cache beyond the memory of the machine leaves the server unable to open any database,
+        // its own security database included: 4000000 pages did on a machine with 23 GB, the 32 bits
+        // of 99999999999 too. Marked from 2^27 pages on, a terabyte at the 8 KB pages of 3.0.
         {"DefaultDbCachePages",
          TakesPages,
-         {{IntMin, -1, Negative, ModeDefaultPages, 0}, {0, 49, BelowMin, TakesPages, 50}}},
+         {{IntMin, -1, Negative, ModeDefaultPages, 0},
+          {0, 49, BelowMin, TakesPages, 50},
+          {CachePagesBeyondMemory, IntMax, AboveMax, NoDatabase, 0}}},
         {"DeadlockTimeout", TakesSeconds, {{IntMin, -1, Negative, TakesSeconds, AsUnsigned}}},
         // 0 leaves the event manager no memory; 1 crashed it on the first event, 1000 did not.
         {"EventMemSize", TakesBytes, {{IntMin, 0, BelowMin, EventsFail, 0}, {1, 999, BelowMin, EventsCrash, 0}}},
@@ -193,9 +208,10 @@ const std::vector<TIntegerRule> &IntegerRules()
         {"TcpRemoteBufferSize",
          TakesBytes,
          {{IntMin, 1447, BelowMin, TakesBytes, 1448}, {32768, IntMax, AboveMax, TakesBytes, 32767}}},
-        // The server raises less than 64 KB to 64 KB, which the lock table's 8191 default hash slots
-        // do not fit in; 100000 bytes were enough.
-        {"LockMemSize", TakesBytes, {{IntMin, 99999, BelowMin, CrashAtStart, 0}}},
+        // The server raises less than 64 KB to 64 KB. With the 8191 default hash slots a table below
+        // LockMemStartsFrom must grow while the server starts, and that crashed it at some starts
+        // and not at others; from there on it started every time.
+        {"LockMemSize", TakesBytes, {{IntMin, LockMemStartsFrom - 1, BelowMin, CrashAtStart, 0}}},
         {"LockHashSlots",
          TakesSlots,
          {{IntMin, 100, BelowMin, TakesSlots, 101}, {65522, IntMax, AboveMax, TakesSlots, 65521}}},
@@ -209,8 +225,8 @@ const std::vector<TIntegerRule> &IntegerRules()
 const TIntegerRule *IntegerRuleOf(QStringView name)
 {
     const auto &rules = IntegerRules();
-    const auto rule = std::find_if(rules.begin(), rules.end(),
-                                   [name](const TIntegerRule &row) { return name == QLatin1StringView(row.Name); });
+    const auto rule =
+        std::find_if(rules.begin(), rules.end(), [name](const TIntegerRule &row) { return SameName(name, row.Name); });
     return rule == rules.end() ? nullptr : &*rule;
 }
 
@@ -250,7 +266,7 @@ std::optional<TReason> IntegerReason(const TIntegerRule &rule, const QString &re
 
 std::optional<TReason> PortReason(QStringView name, const QString &read)
 {
-    const TText zero = name == u"RemoteAuxPort" ? RandomAuxPort : TakesServiceName;
+    const TText zero = SameName(name, "RemoteAuxPort") ? RandomAuxPort : TakesServiceName;
     const std::optional<qint64> number = ServerInteger(read);
     TPart cause;
     if (!number)
@@ -346,10 +362,21 @@ bool BadDottedNumber(QStringView host)
     return false;
 }
 
+// The address part of a bind address: "/port" after it sets the port.
+QStringView AddressHost(QStringView read)
+{
+    return read.first(read.contains(u'/') ? read.indexOf(u'/') : read.size());
+}
+
+bool DottedNumbers(QStringView host)
+{
+    return std::all_of(host.begin(), host.end(), [](QChar c) { return c == u'.' || (c >= u'0' && c <= u'9'); });
+}
+
 std::optional<TReason> AddressReason(const QString &read)
 {
-    // "/port" after the address sets the port; brackets enclose an IPv6 address.
-    const QStringView host = QStringView(read).first(read.contains(u'/') ? read.indexOf(u'/') : read.size());
+    // Brackets enclose an IPv6 address.
+    const QStringView host = AddressHost(read);
     if (host.isEmpty() || host.startsWith(u'['))
         return std::nullopt;
     const TPart noStart{NoStart, {}};
@@ -357,9 +384,7 @@ std::optional<TReason> AddressReason(const QString &read)
         return TReason{{AddressList, read}, noStart};
     if (host.count(u':') == 1)
         return TReason{{AddressColonPort, read}, noStart};
-    const bool dotted =
-        std::all_of(host.begin(), host.end(), [](QChar c) { return c == u'.' || (c >= u'0' && c <= u'9'); });
-    if (dotted && BadDottedNumber(host))
+    if (DottedNumbers(host) && BadDottedNumber(host))
         return TReason{{AddressBadNumber, read}, noStart};
     return std::nullopt;
 }
@@ -367,8 +392,90 @@ std::optional<TReason> AddressReason(const QString &read)
 const TParamCatalogRow *CatalogRowOf(QStringView name)
 {
     const auto row = std::find_if(ParamCatalog.begin(), ParamCatalog.end(),
-                                  [name](const TParamCatalogRow &row) { return name == QLatin1StringView(row.Name); });
+                                  [name](const TParamCatalogRow &row) { return SameName(name, row.Name); });
     return row == ParamCatalog.end() ? nullptr : &*row;
+}
+
+// Parameters of Firebird 3.0 outside the catalogue whose value the server reads as a number or a
+// switch, as its stock firebird.conf types them. The server reads them as it reads the
+// catalogue's, and a bad value there is as much the administrator's concern. Numbers of 3.0's own
+// parameters are 64 bits wide.
+struct TServerOnlyParam {
+    const char *Name;
+    TParamKind Kind;
+};
+constexpr std::array<TServerOnlyParam, 17> ServerOnlyParams = {{
+    {"MaxUserTraceLogSize", Integer},
+    {"DatabaseGrowthIncrement", Integer},
+    {"FileSystemCacheThreshold", Integer},
+    {"FileSystemCacheSize", Integer},
+    {"TempBlockSize", Integer},
+    {"TempCacheLimit", Integer},
+    {"LockAcquireSpins", Integer},
+    {"RemoteAccess", Switch},
+    {"AllowEncryptedSecurityDatabase", Switch},
+    {"BugcheckAbort", Switch},
+    {"ClearGTTAtRetaining", Switch},
+    {"RelaxedAliasChecking", Switch},
+    {"WireCompression", Switch},
+    {"TcpLoopbackFastPath", Switch},
+    {"IPv6V6Only", Switch},
+    {"LegacyDatabaseFileId", Switch},
+    {"Redirection", Switch},
+}};
+
+const TServerOnlyParam *ServerOnlyParamOf(QStringView name)
+{
+    const auto row = std::find_if(ServerOnlyParams.begin(), ServerOnlyParams.end(),
+                                  [name](const TServerOnlyParam &row) { return SameName(name, row.Name); });
+    return row == ServerOnlyParams.end() ? nullptr : &*row;
+}
+
+std::optional<TReason> ServerOnlyReason(const TServerOnlyParam &param, const QString &read)
+{
+    if (param.Kind == Switch)
+        return SwitchReason(read);
+    const TIntegerRule rule{param.Name, TakesNumber, {}, std::nullopt, true};
+    return IntegerReason(rule, read);
+}
+
+std::optional<TReason> ValueReason(QStringView name, QStringView value)
+{
+    if (value.isEmpty())
+        return std::nullopt;
+    const std::optional<QString> read = ServerReadValue(value);
+    // The reader parses every line before it looks at the name, so this stops the server whatever
+    // the parameter.
+    if (!read)
+        return TReason{{IllegalLine, Trim(value).toString()}, {NoStart, {}}};
+    const TParamCatalogRow *row = CatalogRowOf(name);
+    if (!row) {
+        const TServerOnlyParam *param = ServerOnlyParamOf(name);
+        return param ? ServerOnlyReason(*param, *read) : std::nullopt;
+    }
+    if (row->Use == TServerUse::Ignored)
+        return std::nullopt;
+    switch (row->Kind) {
+    case Integer: {
+        const TIntegerRule *rule = IntegerRuleOf(name);
+        return rule ? IntegerReason(*rule, *read) : std::nullopt;
+    }
+    case Switch:
+        return SwitchReason(*read);
+    case Choice:
+        return ModeReason(*read);
+    case Port:
+        return PortReason(name, *read);
+    case PortOrService:
+        return ServiceReason(*read);
+    case Address:
+        return AddressReason(*read);
+    case Name:
+    case Path:
+    case PathList:
+        break;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -381,35 +488,28 @@ std::optional<TParamKind> ParamKindOf(QStringView name)
 
 QString UnusableValueReason(QStringView name, QStringView value, const TTextLookup &text)
 {
-    if (value.isEmpty())
-        return {};
+    return Compose(ValueReason(name, value), text);
+}
+
+bool ValueStopsServer(QStringView name, QStringView value)
+{
+    const std::optional<TReason> reason = ValueReason(name, value);
+    return reason && (reason->Effect.Text.Key == NoStart.Key || reason->Effect.Text.Key == CrashAtStart.Key);
+}
+
+QString BindAddressHostName(QStringView value)
+{
     const std::optional<QString> read = ServerReadValue(value);
-    // The reader parses every line before it looks at the name, so this stops the server whatever
-    // the parameter.
-    if (!read)
-        return Compose(TReason{{IllegalLine, Trim(value).toString()}, {NoStart, {}}}, text);
-    const TParamCatalogRow *row = CatalogRowOf(name);
-    if (!row || row->Use == TServerUse::Ignored)
+    if (!read || AddressReason(*read))
         return {};
-    switch (row->Kind) {
-    case Integer: {
-        const TIntegerRule *rule = IntegerRuleOf(name);
-        return rule ? Compose(IntegerReason(*rule, *read), text) : QString();
-    }
-    case Switch:
-        return Compose(SwitchReason(*read), text);
-    case Choice:
-        return Compose(ModeReason(*read), text);
-    case Port:
-        return Compose(PortReason(name, *read), text);
-    case PortOrService:
-        return Compose(ServiceReason(*read), text);
-    case Address:
-        return Compose(AddressReason(*read), text);
-    case Name:
-    case Path:
-    case PathList:
-        break;
-    }
-    return {};
+    const QStringView host = AddressHost(*read);
+    // Numbers and IPv6 addresses need no resolver; the syntax check above judged them.
+    if (host.isEmpty() || host.startsWith(u'[') || host.contains(u':') || DottedNumbers(host))
+        return {};
+    return host.toString();
+}
+
+QString UnresolvedHostReason(QStringView host, const TTextLookup &text)
+{
+    return Compose(TReason{{Unresolved, host.toString()}, {NoStart, {}}}, text);
 }

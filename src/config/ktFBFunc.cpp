@@ -13,6 +13,9 @@ constexpr TServerUse Ignored = TServerUse::Ignored;
 using enum TParamKind;
 } // namespace
 
+// The defaults are what Firebird 3.0 and later do without a line, as their stock firebird.conf
+// documents them and as the server behaves: Reset must give back what the server did before the
+// line was written. For the parameters these versions ignore, the older servers' defaults stay.
 const std::array<TParamCatalogRow, 37> ParamCatalog = {{
     {"RootDirectory", "", Path, Ignored},
     {"ExternalTablesDirs", "", PathList, Ignored},
@@ -26,26 +29,26 @@ const std::array<TParamCatalogRow, 37> ParamCatalog = {{
     {"MaxUnflushedWrites", "100", Integer},
     {"MaxUnflushedWriteTime", "5", Integer},
     {"ConnectionTimeout", "180", Integer},
-    {"DummyPacketInterval", "60", Integer},
+    {"DummyPacketInterval", "0", Integer},
     {"RemoteServiceName", "gds_db", PortOrService},
     {"RemoteServicePort", "3050", Port},
     {"RemoteAuxPort", "0", Port},
     {"TcpRemoteBufferSize", "8192", Integer},
-    {"TcpNoNagle", "0", Switch},
+    {"TcpNoNagle", "1", Switch},
     {"RemoteBindAddress", "", Address},
-    {"LockMemSize", "262144", Integer},
+    {"LockMemSize", "1048576", Integer},
     {"LockSemCount", "32", Integer, Ignored},
     {"LockGrantOrder", "1", Switch, Ignored},
     {"LockRequireSpins", "0", Integer, Ignored},
-    {"LockHashSlots", "101", Integer},
-    {"CpuAffinityMask", "1", Integer},
+    {"LockHashSlots", "8191", Integer},
+    {"CpuAffinityMask", "0", Integer},
     {"PrioritySwitchDelay", "100", Integer, Ignored},
     {"DeadThreadsCollection", "50", Integer, Ignored},
     {"PriorityBoost", "5", Integer, Ignored},
     {"GuardianOption", "1", Integer},
     {"ProcessPriorityLevel", "0", Integer},
     {"IpcMapSize", "4096", Integer, Ignored},
-    {"IpcName", "FirebirdIPI", Name},
+    {"IpcName", "FIREBIRD", Name},
     {"RemotePipeName", "interbas", Name},
     {"CreateInternalWindow", "1", Switch, Ignored},
     {"LockSignal", "16", Integer, Ignored},
@@ -236,6 +239,12 @@ QString AliasPath(QStringView value)
     return path.toString();
 }
 
+QString AliasNameAsWritten(const TLineDocument &document, const QString &key)
+{
+    const int line = document.IndexOfName(key);
+    return line < 0 ? QString() : Trim(ExtractField(document.Get(line), u'=', 0)).toString();
+}
+
 QStringList AliasPaths(const TLineDocument &document, const QStringList &keys)
 {
     QStringList paths = document.ValuesOf(keys);
@@ -271,8 +280,8 @@ QString AssignAliasFolder(TLineDocument &document, const QString &folder, QChar 
                              : DatabaseFileName(current, separator));
     // A comment that stood straight after the "=" of an empty line is set off from the new path.
     const bool needsBlank = !value.Rest.isEmpty() && value.Rest.front().unicode() > u' ';
-    document.Put(line,
-                 QStringView(text).first(separatorAt) % u'=' % AliasValue(path)
-                     % (needsBlank ? QStringView(u" ") : QStringView()) % value.Rest);
+    // The suite connects by the catalogue's spelling and the server matches alias names by exact
+    // letter case, so the line takes that spelling.
+    document.Put(line, key % u'=' % AliasValue(path) % (needsBlank ? QStringView(u" ") : QStringView()) % value.Rest);
     return path;
 }

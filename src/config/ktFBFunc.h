@@ -99,6 +99,10 @@ TAliasValueParts SplitAliasValue(QStringView value);
 // after it and without the double quotes that enclose it, if they do.
 QString AliasPath(QStringView value);
 
+// The name of `key`'s first active line as written there (found with letter case ignored); empty
+// for a key without a line.
+QString AliasNameAsWritten(const TLineDocument &document, const QString &key);
+
 // The paths of `keys` in `document`, read as AliasPath gives them; empty for a key without a line.
 QStringList AliasPaths(const TLineDocument &document, const QStringList &keys);
 
@@ -109,7 +113,8 @@ QString DatabaseFileName(const QString &path, QChar separator);
 // Points the alias `key`, catalogue row `index`, at `folder` (which ends in `separator`) and
 // returns its new path. An alias with a path keeps its file name; one without takes the
 // catalogue's file name, and a new line (AddAlias) when it has no line at all. A line that is
-// there is rewritten in place with its name spelled as it stands (the server matches alias names
-// by exact letter case) and its comment or brace kept behind the new path.
+// there, found with letter case ignored, is rewritten in place with its name spelled as `key` (the
+// server matches alias names by exact letter case, and the suite connects by the catalogue's
+// spelling) and its comment or brace kept behind the new path.
 QString AssignAliasFolder(TLineDocument &document, const QString &folder, QChar separator, const QString &key,
                           int index);

@@ -11,10 +11,13 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QRegularExpression>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -28,6 +31,18 @@ QByteArray ReadFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A number as the server writes its defaults, "8191" or "1M" (k, m and g are binary multiples);
+// nothing for any other text.
+std::optional<qint64> StockNumber(QString text)
+{
+    static const QRegularExpression number(u"^(\\d+)([kmg]?)$"_s, QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = number.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const int shift = QStringList{u""_s, u"k"_s, u"m"_s, u"g"_s}.indexOf(match.captured(2).toLower()) * 10;
+    return match.captured(1).toLongLong() << shift;
+}
+
 } // namespace
 
 class TestStockServerFiles : public QObject {
@@ -35,6 +50,7 @@ class TestStockServerFiles : public QObject {
 
 private slots:
     void initTestCase();
+    void catalogueDefaultsAreTheStockFilesDefaults();
     void serverConfigurationKeepsAllButTheEditedLines();
     void aliasFileKeepsAllButTheNormalisedLinesAndGainsTheAliases();
 
@@ -105,6 +121,31 @@ void TestStockServerFiles::CompareWithStock(const QString &name, const QByteArra
                                                                                    QString::fromLatin1(expected[i]))));
     }
     QCOMPARE(lines.size(), expected.size());
+}
+
+// Reset writes the catalogue's default: it must be what the server does without the line, and the
+// server's own file documents that as its commented-out line "#Name = default". The Windows-only
+// names (IpcName, RemotePipeName) cannot be measured here; this file is their only witness.
+void TestStockServerFiles::catalogueDefaultsAreTheStockFilesDefaults()
+{
+    const QString stock = QString::fromLatin1(ReadFile(FStock.filePath(u"firebird.conf"_s)));
+    int documented = 0;
+    for (const TParamCatalogRow &row : ParamCatalog) {
+        const QString name = QString::fromLatin1(row.Name);
+        const QRegularExpression line(u"^#%1 *= *(.*?) *$"_s.arg(name), QRegularExpression::MultilineOption);
+        const QRegularExpressionMatch match = line.match(stock);
+        // An empty default removes the line, which leaves the server its own default whatever it is.
+        if (!match.hasMatch() || !*row.Default)
+            continue;
+        ++documented;
+        const QString serverDefault = match.captured(1);
+        const QString catalogDefault = QString::fromLatin1(row.Default);
+        const std::optional<qint64> number = StockNumber(serverDefault);
+        QVERIFY2(number ? StockNumber(catalogDefault) == number : catalogDefault == serverDefault,
+                 qPrintable(u"%1: the catalogue says %2, the server %3"_s.arg(name, catalogDefault, serverDefault)));
+    }
+    // The 22 names the file documents, less RemoteBindAddress and ServerMode with empty defaults.
+    QCOMPARE(documented, 20);
 }
 
 void TestStockServerFiles::serverConfigurationKeepsAllButTheEditedLines()

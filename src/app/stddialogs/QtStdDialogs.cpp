@@ -161,7 +161,8 @@ QString ProgramName()
     return name.left(1) + name.mid(1).toLower();
 }
 
-int TQtStdDialogs::ShowMessageBox(const QString &text, TMsgKind kind, TMsgButtons buttons)
+int TQtStdDialogs::ShowMessageBox(const QString &text, TMsgKind kind, TMsgButtons buttons,
+                                  std::optional<TMsgButton> defaultButton)
 {
     const bool information = kind == TMsgKind::Information;
     TOwnMessageBox box(information ? QMessageBox::Information : QMessageBox::Question,
@@ -186,8 +187,11 @@ int TQtStdDialogs::ShowMessageBox(const QString &text, TMsgKind kind, TMsgButton
         results.insert(button, spec.Result);
         added.insert(spec.Button, button);
     }
-    if (QPushButton *defaultButton = added.value(TMsgButton::OK, added.value(TMsgButton::Yes)))
-        box.setDefaultButton(defaultButton);
+    QPushButton *enterButton = defaultButton ? added.value(*defaultButton) : nullptr;
+    if (!enterButton)
+        enterButton = added.value(TMsgButton::OK, added.value(TMsgButton::Yes));
+    if (enterButton)
+        box.setDefaultButton(enterButton);
     if (QPushButton *escapeButton = added.value(TMsgButton::No, added.value(TMsgButton::OK)))
         box.setEscapeButton(escapeButton);
 

@@ -5,7 +5,8 @@
 // The standard dialogs built with Qt's own widgets.
 class TQtStdDialogs : public TStdDialogs {
 public:
-    int ShowMessageBox(const QString &text, TMsgKind kind, TMsgButtons buttons) override;
+    int ShowMessageBox(const QString &text, TMsgKind kind, TMsgButtons buttons,
+                       std::optional<TMsgButton> defaultButton = std::nullopt) override;
     void ShowErrorBox(const QString &text) override;
     std::optional<QString> BrowseForFolder(const QString &title) override;
 };

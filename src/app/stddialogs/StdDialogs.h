@@ -26,7 +26,9 @@ public:
 
     // Shows `text` as it stands, with the kind's title and icon and the buttons in the order
     // Yes, No, OK, All; gives the pressed button's result, or mrCancel when the box was closed.
-    virtual int ShowMessageBox(const QString &text, TMsgKind kind, TMsgButtons buttons) = 0;
+    // Enter presses `defaultButton` when it is one of `buttons`, else OK or Yes.
+    virtual int ShowMessageBox(const QString &text, TMsgKind kind, TMsgButtons buttons,
+                               std::optional<TMsgButton> defaultButton = std::nullopt) = 0;
 
     // Shows a failure's text (already completed by ErrorBoxText) with an error icon and OK.
     virtual void ShowErrorBox(const QString &text) = 0;
