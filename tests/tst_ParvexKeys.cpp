@@ -322,32 +322,39 @@ void TestParvexKeys::tabsTakeTheirKeys_data()
     QTest::addColumn<int>("key");
     QTest::addColumn<QString>("tabSet");
     QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("focused");
 
     const int alias = TParvexDlg::AliasPage, config = TParvexDlg::ConfigPage;
-    QTest::newRow("Alt+K: the server page") << alias << int(Qt::Key_K) << u"pcMain"_s << config;
-    QTest::newRow("Alt+D: the alias page") << config << int(Qt::Key_D) << u"pcMain"_s << alias;
+    QTest::newRow("Alt+K: the server page") << alias << int(Qt::Key_K) << u"pcMain"_s << config << u"ParvexList"_s;
+    QTest::newRow("Alt+D: the alias page") << config << int(Qt::Key_D) << u"pcMain"_s << alias << u"FBAliasList"_s;
     QTest::newRow("Alt+E: the raw text of the parameters")
-        << config << int(Qt::Key_E) << u"pcConfig"_s << int(TParvexDlg::FileTab);
+        << config << int(Qt::Key_E) << u"pcConfig"_s << int(TParvexDlg::FileTab) << u"edtConfigFile"_s;
     QTest::newRow("Alt+E: the raw text of the aliases")
-        << alias << int(Qt::Key_E) << u"pcAlias"_s << int(TParvexDlg::FileTab);
+        << alias << int(Qt::Key_E) << u"pcAlias"_s << int(TParvexDlg::FileTab) << u"edtAliasFile"_s;
 }
 
+// A tab's key brings it to the front and hands the keyboard to what it shows, so that the keys
+// after it act there.
 void TestParvexKeys::tabsTakeTheirKeys()
 {
     QFETCH(int, page);
     QFETCH(int, key);
     QFETCH(QString, tabSet);
     QFETCH(int, index);
+    QFETCH(QString, focused);
 
     TKeysWindow fixture(true);
     fixture.Show(page, TParvexDlg::ListTab);
     fixture.Press(Qt::Key(key), Qt::AltModifier);
     QTRY_COMPARE(fixture.Control<QTabWidget>(qPrintable(tabSet))->currentIndex(), index);
+    QTRY_COMPARE(QApplication::focusWidget()->objectName(), focused);
 
     // And back to the list.
     if (tabSet != u"pcMain") {
-        fixture.Press(tabSet == u"pcConfig" ? Qt::Key_P : Qt::Key_A, Qt::AltModifier);
+        const bool aliases = tabSet == u"pcAlias";
+        fixture.Press(aliases ? Qt::Key_A : Qt::Key_P, Qt::AltModifier);
         QTRY_COMPARE(fixture.Control<QTabWidget>(qPrintable(tabSet))->currentIndex(), int(TParvexDlg::ListTab));
+        QTRY_COMPARE(QApplication::focusWidget()->objectName(), aliases ? u"FBAliasList"_s : u"ParvexList"_s);
     }
 }
 

@@ -143,7 +143,7 @@ void TParvexDlg::showEvent(QShowEvent *event)
         if (!property(PlacementAppliedProperty).toBool())
             CentreWindow(*this);
         // The keys act on a list from the start: the one in front, on its current (first) row.
-        (pcMain->currentIndex() == AliasPage ? FBAliasList : ParvexList)->setFocus(Qt::OtherFocusReason);
+        FocusShownTab();
     }
     QWidget::showEvent(event);
 }
@@ -349,18 +349,33 @@ void TParvexDlg::NoteChange(TDocumentPage &page, TChangeCause cause)
 void TParvexDlg::pcMainChange(int index)
 {
     SetCurPage(index);
+    FocusShownTab();
 }
 
 void TParvexDlg::pcConfigChange(int index)
 {
     if (index == ListTab)
         TakeOverEditor(FConfigPage);
+    FocusShownTab();
 }
 
 void TParvexDlg::pcAliasChange(int index)
 {
     if (index == ListTab)
         TakeOverEditor(FAliasPage);
+    FocusShownTab();
+}
+
+// A tab brought to the front, by its access key or a click, hands the keyboard to what it shows:
+// its list, or its raw text. The keys that follow act there, not on a widget now hidden.
+void TParvexDlg::FocusShownTab()
+{
+    const bool aliases = pcMain->currentIndex() == AliasPage;
+    const TDocumentPage &page = aliases ? FAliasPage : FConfigPage;
+    if (page.TabSet->currentIndex() == FileTab)
+        page.Editor->setFocus(Qt::OtherFocusReason);
+    else
+        (aliases ? static_cast<QWidget *>(FBAliasList) : ParvexList)->setFocus(Qt::OtherFocusReason);
 }
 
 void TParvexDlg::CloseBtnClick()

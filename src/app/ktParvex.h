@@ -132,6 +132,7 @@ private:
     void pcMainChange(int index);
     void pcConfigChange(int index);
     void pcAliasChange(int index);
+    void FocusShownTab();
     void CloseBtnClick();
     void LoadBtnClick();
     void SaveBtnClick();
