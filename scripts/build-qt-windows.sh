@@ -51,9 +51,8 @@ options=(
   -DFEATURE_direct2d=OFF
   -DFEATURE_jpeg=OFF
   -DFEATURE_gif=OFF
-  # Windows draws with GDI here; OpenGL and its widget classes go unused. So do the widget classes
-  # and text formats below, which no window of the program shows or writes.
-  -DFEATURE_opengl=OFF
+  # Widget classes and text formats that no window of the program shows or writes. (OpenGL
+  # stays: Qt 6.4's Windows platform plugin does not build without it.)
   -DFEATURE_graphicsview=OFF
   -DFEATURE_mdiarea=OFF
   -DFEATURE_calendarwidget=OFF
@@ -83,15 +82,22 @@ key=$({ printf '%s\n' "${options[@]//$root/}"; cat "$root/cmake/$arch-w64-mingw3
 cache_root=${TESSARO_QT_CACHE:-/var/cache/tessaro}
 bits=$([ "$arch" = i686 ] && echo 32 || echo 64)
 prefix="$cache_root/qt6-mingw$bits-${version//[^A-Za-z0-9.]/_}-$key"
-if [ -f "$prefix/.complete" ]; then
+cached() {
+  [ -f "$prefix/.complete" ] || return 1
   stage "using the cache in $prefix"
   echo "$prefix"
-  exit 0
-fi
+}
+cached && exit 0
 if [ -n "$cached_only" ]; then
   stage "no Qt for Windows ($arch) in the cache yet: scripts/build-qt-windows.sh $arch builds it"
   exit 4
 fi
+# One build of a cache at a time: a second run for the same Qt waits for the first, then finds its
+# cache complete.
+mkdir -p "$cache_root"
+exec 9>"$cache_root/.lock-$(basename "$prefix")"
+flock 9
+cached && exit 0
 
 work="$cache_root/work-$key"
 rm -rf "$work"

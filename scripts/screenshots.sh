@@ -77,20 +77,10 @@ snapshot() {
 
 # The parameter page after an edit of DefaultDbCachePages that the server will not read as meant:
 # the row is marked, the help box says why, the status line names the unsaved file.
-click "$main" "${config_page_tab[@]}"
 edit_parameter DefaultDbCachePages "8192 Seiten"
 snapshot parameter-page.png
 
 # The alias page after assigning all aliases to one folder that holds none of their files yet.
-click "$main" "${alias_page_tab[@]}"
-click "$main" "${list_tab[@]}"
-click "$main" "${first_row[@]}"
-click "$main" "${edit_button[@]}"
-focused_window 'Ordner mit den Firebird-Datenbanken' >/dev/null
-type_text "$databases/"
-key Return
-await_focus 'Bestätigen' >/dev/null
-key alt+a
-gone 'Bestätigen'
+assign_all_aliases "$databases"
 await_focus 'Firebird-Konfiguration' >/dev/null
 snapshot alias-page.png

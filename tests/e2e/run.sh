@@ -79,42 +79,28 @@ start_program
 shot start
 
 # A typical edit: DefaultDbCachePages gets a value in place of its commented default.
-click "$main" "${config_page_tab[@]}"
 edit_parameter DefaultDbCachePages 8192 edit-dialog
-click "$main" "${save_button[@]}"
+save
 expect_file "$server/firebird.conf" firebird-edited.conf
 shot edited-and-saved
 
 # Reset of a parameter that has a value: the active line gets the default in its place.
 select_parameter RemoteServicePort
-click "$main" "${reset_button[@]}"
-click "$main" "${save_button[@]}"
+key alt+z
+save
 expect_file "$server/firebird.conf" firebird-reset.conf
 shot reset-and-saved
 
 # All aliases into one folder: folder picker and question answered on the screen.
-click "$main" "${alias_page_tab[@]}"
-click "$main" "${list_tab[@]}"
-click "$main" "${first_row[@]}"
-click "$main" "${edit_button[@]}"
-picker=$(focused_window 'Ordner mit den Firebird-Datenbanken')
-shot folder-picker
-# With the closing separator the path completes to nothing: no completion list can take the Enter
-# meant for the picker.
-type_text "$databases/"
-key Return
-await_focus 'Bestätigen' >/dev/null
-shot alias-question
-key alt+a
-gone 'Bestätigen'
-click "$main" "${save_button[@]}"
+assign_all_aliases "$databases" alias
+save
 expect_file "$server/databases.conf" databases-all.conf
 shot aliases-assigned
 
 # Search: the second Find Next selects the second occurrence. The view then has the focus with
 # the hit selected, so what is typed replaces exactly that occurrence, which Save shows on disk.
-click "$main" "${file_tab[@]}"
-click "$main" "${search_button[@]}"
+alias_text
+key alt+u
 finder=$(focused_window 'Suchen')
 type_text SecurityDatabase
 key Return
@@ -127,11 +113,10 @@ await_focus 'Firebird-Konfiguration' >/dev/null
 shot second-occurrence
 type_text securitydatabase
 # A miss shows the message box.
-click "$finder" "${find_text_field[@]}"
-await_focus 'Suchen' >/dev/null
-key ctrl+a
+focused_window 'Suchen' >/dev/null
+key alt+n ctrl+a
 type_text 'NotInTheFile'
-click "$finder" "${find_next_button[@]}"
+key alt+w
 await_focus 'Informationen' >/dev/null
 shot not-found-message
 key Return
@@ -139,9 +124,8 @@ gone 'Informationen'
 await_focus 'Suchen' >/dev/null
 key Escape
 gone 'Suchen'
-# What was typed into the raw text reaches the document when the list tab comes to the front.
-click "$main" "${list_tab[@]}"
-click "$main" "${save_button[@]}"
+# Save takes over what was typed into the raw text.
+save
 expect_file "$server/databases.conf" databases-searched.conf
 shot searched-and-saved
 

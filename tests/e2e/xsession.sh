@@ -103,12 +103,6 @@ gone() {
     wait_until no_window "$1" || fail "the window named '$1' stayed open"
 }
 
-# A click at a point of a window's client area, as the fixed layout places its controls. The
-# program handles input in the order it arrives, so what follows a click meets its result.
-click() {
-    xdotool mousemove --window "$1" "$2" "$3" click 1
-}
-
 # Types into whatever has the keyboard focus.
 type_text() {
     xdotool type --delay 20 "$1"
@@ -130,12 +124,23 @@ outer_geometry() {
         /Width:/ {w = $NF} /Height:/ {h = $NF} END {print x, y, w, h}'
 }
 
-# Selects a parameter row of the main window $main by typing its name into the list, the list's
-# own quick search.
-select_parameter() {
-    click "$main" "${list_tab[@]}"
-    click "$main" "${first_row[@]}"
+# The main window is driven by the keys its captions give (Tessaro.ini): a layout change cannot
+# send a key to the wrong control the way a click at a fixed point could. A tab's key hands the
+# keyboard to the list or raw text it shows. Each command waits for the main window's focus first.
+main_keys() {
     await_focus 'Firebird-Konfiguration' >/dev/null
+    key "$@"
+}
+config_list() { main_keys alt+k alt+p; }
+config_text() { main_keys alt+k alt+e; }
+alias_list() { main_keys alt+d alt+a; }
+alias_text() { main_keys alt+d alt+e; }
+save() { main_keys ctrl+s; }
+
+# Selects a parameter row by typing its name into the list, the list's own quick search.
+select_parameter() {
+    config_list
+    key Home
     type_text "$1"
 }
 
@@ -143,30 +148,29 @@ select_parameter() {
 # that name shows the filled-in dialog before it is confirmed.
 edit_parameter() {
     select_parameter "$1"
-    click "$main" "${edit_button[@]}"
-    local editor
-    editor=$(focused_window 'Parameter bearbeiten')
-    # The dialog opens with the focus on OK: the value field takes a click first.
-    click "$editor" "${value_field[@]}"
-    key ctrl+a
+    key alt+b
+    focused_window 'Parameter bearbeiten' >/dev/null
+    # The dialog opens with the focus on OK; the value field comes before it.
+    key shift+Tab ctrl+a
     type_text "$2"
     [ -z "${3:-}" ] || shot "$3"
     key Return
     gone 'Parameter bearbeiten'
 }
 
-# Positions in the main window's client area (fixed layout, Tahoma 8 pt or its substitute).
-save_button=(155 17)
-alias_page_tab=(60 47)
-config_page_tab=(192 47)
-list_tab=(77 73)
-file_tab=(226 73)
-first_row=(100 140)
-edit_button=(49 100)   # "Bearbeiten..." on the parameter list, "Zuweisen..." on the alias list
-reset_button=(133 100)
-search_button=(49 100) # "Suchen..." above each raw text view
-# In the edit dialog's client area.
-value_field=(296 75)
-# In the find dialog's client area.
-find_text_field=(250 22)
-find_next_button=(441 22)
+# Assigns the folder $1 to every alias: the first row, Zuweisen, the folder typed into the picker,
+# and "Alle" to the question; with $2, screenshots of the picker and the question under that name.
+assign_all_aliases() {
+    alias_list
+    key Home alt+w
+    focused_window 'Ordner mit den Firebird-Datenbanken' >/dev/null
+    [ -z "${2:-}" ] || shot "$2-folder-picker"
+    # With the closing separator the path completes to nothing: no completion list can take the
+    # Enter meant for the picker.
+    type_text "$1/"
+    key Return
+    await_focus 'Bestätigen' >/dev/null
+    [ -z "${2:-}" ] || shot "$2-question"
+    key alt+a
+    gone 'Bestätigen'
+}

@@ -46,9 +46,8 @@ tessaro=$!
 main=$(await_focus 'Firebird-Konfiguration')
 shot start
 
-click "$main" "${config_page_tab[@]}"
 edit_parameter DefaultDbCachePages 8192 edit-dialog
-click "$main" "${save_button[@]}"
+save
 saved_as_expected() { cmp -s "$server/firebird.conf" "$e2e/expected/firebird-edited.conf"; }
 wait_until saved_as_expected || {
     diff -u "$e2e/expected/firebird-edited.conf" "$server/firebird.conf" | cat -A | head -40 >&2
