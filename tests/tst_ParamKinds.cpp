@@ -145,9 +145,9 @@ void TestParamKinds::unusableValueReason_data()
         QTest::newRow(tag) << name << value << reason;
     };
     const QString pages = u"DefaultDbCachePages"_s;
-    const QString fifty = u"der Server nimmt 50 Seiten."_s;
-    const QString modeDefault = u"Negativ: der Server nimmt die Vorgabe der Betriebsart (2048 Seiten bei Super"_s;
-    const QString noStart = u"kann der Server nicht lesen: der Server startet nicht."_s;
+    const QString fifty = u"Der Server nimmt 50 Seiten."_s;
+    const QString modeDefault = u"Negativ: Der Server nimmt die Vorgabe der Betriebsart (2048 Seiten bei Super"_s;
+    const QString noStart = u"kann der Server nicht lesen: Der Server startet nicht."_s;
 
     // Integers: the server's syntax and where it reads 0.
     row("no active line", pages, u""_s, u""_s);
@@ -179,14 +179,14 @@ void TestParamKinds::unusableValueReason_data()
     row("negative", pages, u"-5"_s, modeDefault);
     row("minus blank digits", pages, u"- 3000"_s, modeDefault);
     row("2^32 + 4096", pages, u"4294971392"_s,
-        u"Zu groß für 32 Bit, der Server kürzt auf 4096: der Server nimmt 4096 Seiten."_s);
+        u"Zu groß für 32 Bit, der Server kürzt auf 4096: Der Server nimmt 4096 Seiten."_s);
     row("beyond 32 bits", pages, u"99999999999"_s,
-        u"kürzt auf 1215752191: der Server bekommt so viel Speicher nicht und kann keine Datenbank öffnen."_s);
+        u"kürzt auf 1215752191: Der Server bekommt so viel Speicher nicht und kann keine Datenbank öffnen."_s);
     row("last page count marked for memory", pages, u"134217727"_s, u""_s);
     row("page count beyond memory", pages, u"134217728"_s,
-        u"Über 134217727: der Server bekommt so viel Speicher nicht und kann keine Datenbank öffnen."_s);
-    row("2G wraps negative", pages, u"2G"_s, u"kürzt auf -2147483648: der Server nimmt die Vorgabe"_s);
-    row("1G beyond memory", pages, u"1G"_s, u"Über 134217727: der Server bekommt so viel Speicher nicht"_s);
+        u"Über 134217727: Der Server bekommt so viel Speicher nicht und kann keine Datenbank öffnen."_s);
+    row("2G wraps negative", pages, u"2G"_s, u"kürzt auf -2147483648: Der Server nimmt die Vorgabe"_s);
+    row("1G beyond memory", pages, u"1G"_s, u"Über 134217727: Der Server bekommt so viel Speicher nicht"_s);
     row("100M fits", pages, u"100M"_s, u""_s);
     row("text after closing quote", pages, u"\"4096\" x"_s, u"Die Zeile mit „\"4096\" x“ "_s + noStart);
     row("unclosed quote", pages, u"\"4096"_s, noStart);
@@ -197,52 +197,52 @@ void TestParamKinds::unusableValueReason_data()
         u"„viel“ ist keine ganze Zahl, also 0: "_s + fifty);
     // Names the server reads that the catalogue does not list.
     row("server-only number", u"TempCacheLimit"_s, u"viel"_s,
-        u"„viel“ ist keine ganze Zahl, also 0: der Server nimmt 0."_s);
+        u"„viel“ ist keine ganze Zahl, also 0: Der Server nimmt 0."_s);
     row("server-only number suffix", u"TempCacheLimit"_s, u"64M"_s, u""_s);
     row("server-only number 64 bits", u"DatabaseGrowthIncrement"_s, u"8G"_s, u""_s);
     row("server-only switch", u"RemoteAccess"_s, u"nein"_s,
-        u"„nein“ ist kein Schalterwert: der Server liest aus (0)."_s);
+        u"„nein“ ist kein Schalterwert: Der Server liest aus (0)."_s);
     row("server-only switch word", u"wirecompression"_s, u"true"_s, u""_s);
     row("server-only text", u"AuthServer"_s, u"Srp, Legacy_Auth"_s, u""_s);
     row("server-only stray quote", u"AuthServer"_s, u"Srp\"x"_s, noStart);
 
-    row("buffer below", u"TcpRemoteBufferSize"_s, u"1447"_s, u"Unter 1448: der Server nimmt 1448 Bytes."_s);
+    row("buffer below", u"TcpRemoteBufferSize"_s, u"1447"_s, u"Unter 1448: Der Server nimmt 1448 Bytes."_s);
     row("buffer minimum", u"TcpRemoteBufferSize"_s, u"1448"_s, u""_s);
     row("buffer suffix", u"TcpRemoteBufferSize"_s, u"16k"_s, u""_s);
     row("buffer maximum", u"TcpRemoteBufferSize"_s, u"32767"_s, u""_s);
-    row("buffer above", u"TcpRemoteBufferSize"_s, u"32768"_s, u"Über 32767: der Server nimmt 32767 Bytes."_s);
-    row("buffer word", u"TcpRemoteBufferSize"_s, u"viel"_s, u"also 0: der Server nimmt 1448 Bytes."_s);
-    row("hash slots below", u"LockHashSlots"_s, u"100"_s, u"Unter 101: der Server nimmt 101 Hash-Einträge."_s);
+    row("buffer above", u"TcpRemoteBufferSize"_s, u"32768"_s, u"Über 32767: Der Server nimmt 32767 Bytes."_s);
+    row("buffer word", u"TcpRemoteBufferSize"_s, u"viel"_s, u"also 0: Der Server nimmt 1448 Bytes."_s);
+    row("hash slots below", u"LockHashSlots"_s, u"100"_s, u"Unter 101: Der Server nimmt 101 Hash-Einträge."_s);
     row("hash slots minimum", u"LockHashSlots"_s, u"101"_s, u""_s);
     row("hash slots maximum", u"LockHashSlots"_s, u"65521"_s, u""_s);
-    row("hash slots above", u"LockHashSlots"_s, u"70000"_s, u"Über 65521: der Server nimmt 65521 Hash-Einträge."_s);
-    row("lock memory word", u"LockMemSize"_s, u"viel"_s, u"also 0: der Server kann beim Start abstürzen."_s);
-    row("lock memory 64k", u"LockMemSize"_s, u"64k"_s, u"Unter 80000: der Server kann beim Start abstürzen."_s);
-    row("lock memory 79999", u"LockMemSize"_s, u"79999"_s, u"Unter 80000: der Server kann beim Start abstürzen."_s);
+    row("hash slots above", u"LockHashSlots"_s, u"70000"_s, u"Über 65521: Der Server nimmt 65521 Hash-Einträge."_s);
+    row("lock memory word", u"LockMemSize"_s, u"viel"_s, u"also 0: Der Server kann beim Start abstürzen."_s);
+    row("lock memory 64k", u"LockMemSize"_s, u"64k"_s, u"Unter 80000: Der Server kann beim Start abstürzen."_s);
+    row("lock memory 79999", u"LockMemSize"_s, u"79999"_s, u"Unter 80000: Der Server kann beim Start abstürzen."_s);
     row("lock memory 80000", u"LockMemSize"_s, u"80000"_s, u""_s);
     row("lock memory 99999", u"LockMemSize"_s, u"99999"_s, u""_s);
-    row("lock memory 2G", u"LockMemSize"_s, u"2G"_s, u"kürzt auf -2147483648: der Server kann beim Start abstürzen."_s);
+    row("lock memory 2G", u"LockMemSize"_s, u"2G"_s, u"kürzt auf -2147483648: Der Server kann beim Start abstürzen."_s);
     row("event memory zero", u"EventMemSize"_s, u"0"_s, u"Unter 1: Ereignisse gehen dann nicht."_s);
     row("event memory word", u"EventMemSize"_s, u"viel"_s, u"also 0: Ereignisse gehen dann nicht."_s);
     row("event memory tiny", u"EventMemSize"_s, u"1"_s,
-        u"Unter 1000: der Server kann beim ersten Ereignis abbrechen."_s);
+        u"Unter 1000: Der Server kann beim ersten Ereignis abbrechen."_s);
     row("event memory 4096", u"EventMemSize"_s, u"4096"_s, u""_s);
     row("deadlock zero", u"DeadlockTimeout"_s, u"0"_s, u""_s);
-    row("deadlock word", u"DeadlockTimeout"_s, u"viel"_s, u"also 0: der Server nimmt 0 Sekunden."_s);
-    row("deadlock negative", u"DeadlockTimeout"_s, u"-5"_s, u"Negativ: der Server nimmt 4294967291 Sekunden."_s);
+    row("deadlock word", u"DeadlockTimeout"_s, u"viel"_s, u"also 0: Der Server nimmt 0 Sekunden."_s);
+    row("deadlock negative", u"DeadlockTimeout"_s, u"-5"_s, u"Negativ: Der Server nimmt 4294967291 Sekunden."_s);
     row("deadlock large", u"DeadlockTimeout"_s, u"70000"_s, u""_s);
     row("unflushed writes zero", u"MaxUnflushedWrites"_s, u"0"_s, u""_s);
     row("unflushed writes off", u"MaxUnflushedWrites"_s, u"-1"_s, u""_s);
-    row("unflushed writes word", u"MaxUnflushedWrites"_s, u"viel"_s, u"der Server schreibt nach jedem Commit"_s);
+    row("unflushed writes word", u"MaxUnflushedWrites"_s, u"viel"_s, u"Der Server schreibt nach jedem Commit"_s);
     row("unflushed time word", u"MaxUnflushedWriteTime"_s, u"12x"_s, u"nach jeder Sekunde auf die Platte."_s);
-    row("dummy packets negative", u"DummyPacketInterval"_s, u"-1"_s, u"Negativ: der Server nimmt 60 Sekunden."_s);
-    row("dummy packets word", u"DummyPacketInterval"_s, u"2x"_s, u"der Server schickt keine Leerpakete."_s);
+    row("dummy packets negative", u"DummyPacketInterval"_s, u"-1"_s, u"Negativ: Der Server nimmt 60 Sekunden."_s);
+    row("dummy packets word", u"DummyPacketInterval"_s, u"2x"_s, u"Der Server schickt keine Leerpakete."_s);
     row("dummy packets off", u"DummyPacketInterval"_s, u"0"_s, u""_s);
-    row("connection timeout word", u"ConnectionTimeout"_s, u"viel"_s, u"der Server nimmt 0 Sekunden."_s);
+    row("connection timeout word", u"ConnectionTimeout"_s, u"viel"_s, u"Der Server nimmt 0 Sekunden."_s);
     // Windows-only parameters are marked for what the Windows server reads, not for being there.
-    row("affinity word", u"CpuAffinityMask"_s, u"viel"_s, u"also 0: der Server nimmt 0."_s);
+    row("affinity word", u"CpuAffinityMask"_s, u"viel"_s, u"also 0: Der Server nimmt 0."_s);
     row("affinity 64 bits", u"CpuAffinityMask"_s, u"4294967296"_s, u""_s);
-    row("guardian word", u"GuardianOption"_s, u"viel"_s, u"der Server nimmt 0."_s);
+    row("guardian word", u"GuardianOption"_s, u"viel"_s, u"Der Server nimmt 0."_s);
     row("priority level", u"ProcessPriorityLevel"_s, u"-2"_s, u""_s);
     row("ipc name", u"IpcName"_s, u"bogus name"_s, u""_s);
     row("pipe name", u"RemotePipeName"_s, u"/nonexistent/x"_s, u""_s);
@@ -250,45 +250,45 @@ void TestParamKinds::unusableValueReason_data()
     // Switches: C's atoi or true, yes, y.
     for (const char *value : {"1", "0", "2", "-1", "yes", "No", "TRUE", "false", "y", "N", "off", "\"yes\"", "yes # c"})
         row(qPrintable(u"switch "_s + QLatin1StringView(value)), u"TcpNoNagle"_s, QString::fromUtf8(value), u""_s);
-    row("switch on", u"TcpNoNagle"_s, u"on"_s, u"„on“ ist kein Schalterwert: der Server liest aus (0)."_s);
-    row("switch t", u"TcpNoNagle"_s, u"t"_s, u"der Server liest aus (0)."_s);
-    row("switch ja", u"RemoteFileOpenAbility"_s, u"ja"_s, u"„ja“ ist kein Schalterwert: der Server liest aus (0)."_s);
-    row("switch 1x", u"TcpNoNagle"_s, u"1x"_s, u"„1x“ ist kein Schalterwert: der Server liest ein (1)."_s);
-    row("switch +1", u"TcpNoNagle"_s, u"+1"_s, u"der Server liest ein (1)."_s);
-    row("switch 0x1", u"TcpNoNagle"_s, u"0x1"_s, u"der Server liest aus (0)."_s);
-    row("switch true1", u"TcpNoNagle"_s, u"true1"_s, u"der Server liest aus (0)."_s);
-    row("switch two words", u"TcpNoNagle"_s, u"yes please"_s, u"der Server liest aus (0)."_s);
-    row("switch empty quotes", u"TcpNoNagle"_s, u"\"\""_s, u"Leerer Wert: der Server liest aus (0)."_s);
+    row("switch on", u"TcpNoNagle"_s, u"on"_s, u"„on“ ist kein Schalterwert: Der Server liest aus (0)."_s);
+    row("switch t", u"TcpNoNagle"_s, u"t"_s, u"Der Server liest aus (0)."_s);
+    row("switch ja", u"RemoteFileOpenAbility"_s, u"ja"_s, u"„ja“ ist kein Schalterwert: Der Server liest aus (0)."_s);
+    row("switch 1x", u"TcpNoNagle"_s, u"1x"_s, u"„1x“ ist kein Schalterwert: Der Server liest ein (1)."_s);
+    row("switch +1", u"TcpNoNagle"_s, u"+1"_s, u"Der Server liest ein (1)."_s);
+    row("switch 0x1", u"TcpNoNagle"_s, u"0x1"_s, u"Der Server liest aus (0)."_s);
+    row("switch true1", u"TcpNoNagle"_s, u"true1"_s, u"Der Server liest aus (0)."_s);
+    row("switch two words", u"TcpNoNagle"_s, u"yes please"_s, u"Der Server liest aus (0)."_s);
+    row("switch empty quotes", u"TcpNoNagle"_s, u"\"\""_s, u"Leerer Wert: Der Server liest aus (0)."_s);
 
     // The server's modes.
     for (const char *value : {"Super", "classic", "SUPERCLASSIC", "ThreadedDedicated", "ThreadedShared", "MultiProcess",
                               "\"Classic\"", "  Classic  ", "Super # c"})
         row(qPrintable(u"mode "_s + QLatin1StringView(value)), u"ServerMode"_s, QString::fromUtf8(value), u""_s);
-    row("mode bogus", u"ServerMode"_s, u"bogus"_s, u"Unbekannte Betriebsart „bogus“: der Server arbeitet als Super."_s);
-    row("mode with blank", u"ServerMode"_s, u"Super Classic"_s, u"der Server arbeitet als Super."_s);
+    row("mode bogus", u"ServerMode"_s, u"bogus"_s, u"Unbekannte Betriebsart „bogus“: Der Server arbeitet als Super."_s);
+    row("mode with blank", u"ServerMode"_s, u"Super Classic"_s, u"Der Server arbeitet als Super."_s);
     row("mode with semicolon", u"ServerMode"_s, u"Classic;"_s, u"„Classic;“"_s);
-    row("mode empty quotes", u"ServerMode"_s, u"\"\""_s, u"Leerer Wert: der Server arbeitet als Super."_s);
+    row("mode empty quotes", u"ServerMode"_s, u"\"\""_s, u"Leerer Wert: Der Server arbeitet als Super."_s);
 
     // Ports: 16 bits; 0 has a meaning of its own.
     for (const char *value : {"3050", "0", "65535", "3k", "\"3052\""})
         row(qPrintable(u"port "_s + QLatin1StringView(value)), u"RemoteServicePort"_s, QString::fromUtf8(value), u""_s);
-    row("port 70000", u"RemoteServicePort"_s, u"70000"_s, u"Über 65535: der Server nimmt Port 4464."_s);
-    row("port 65536", u"RemoteServicePort"_s, u"65536"_s, u"Über 65535: der Server nimmt RemoteServiceName."_s);
-    row("port -1", u"RemoteServicePort"_s, u"-1"_s, u"Negativ: der Server nimmt Port 65535."_s);
+    row("port 70000", u"RemoteServicePort"_s, u"70000"_s, u"Über 65535: Der Server nimmt Port 4464."_s);
+    row("port 65536", u"RemoteServicePort"_s, u"65536"_s, u"Über 65535: Der Server nimmt RemoteServiceName."_s);
+    row("port -1", u"RemoteServicePort"_s, u"-1"_s, u"Negativ: Der Server nimmt Port 65535."_s);
     row("port word", u"RemoteServicePort"_s, u"30x1"_s,
-        u"„30x1“ ist keine ganze Zahl, also 0: der Server nimmt RemoteServiceName."_s);
+        u"„30x1“ ist keine ganze Zahl, also 0: Der Server nimmt RemoteServiceName."_s);
     row("port beyond 32 bits", u"RemoteServicePort"_s, u"4295037296"_s,
-        u"Zu groß für 32 Bit, der Server kürzt auf 70000: der Server nimmt Port 4464."_s);
-    row("aux port word", u"RemoteAuxPort"_s, u"viel"_s, u"der Server wählt jedes Mal einen freien Port."_s);
-    row("aux port 70000", u"RemoteAuxPort"_s, u"70000"_s, u"der Server nimmt Port 4464."_s);
+        u"Zu groß für 32 Bit, der Server kürzt auf 70000: Der Server nimmt Port 4464."_s);
+    row("aux port word", u"RemoteAuxPort"_s, u"viel"_s, u"Der Server wählt jedes Mal einen freien Port."_s);
+    row("aux port 70000", u"RemoteAuxPort"_s, u"70000"_s, u"Der Server nimmt Port 4464."_s);
     row("aux port zero", u"RemoteAuxPort"_s, u"0"_s, u""_s);
     for (const char *value : {"gds_db", "3051", "ssh", "bogusname"})
         row(qPrintable(u"service "_s + QLatin1StringView(value)), u"RemoteServiceName"_s, QString::fromUtf8(value),
             u""_s);
     row("service empty quotes", u"RemoteServiceName"_s, u"\"\""_s,
-        u"Leerer Wert: ohne RemoteServicePort wählt der Server einen Port nach Zufall."_s);
+        u"Leerer Wert: Ohne RemoteServicePort wählt der Server einen Port nach Zufall."_s);
     row("service 70000", u"RemoteServiceName"_s, u"70000"_s,
-        u"Über 65535: ohne RemoteServicePort nimmt der Server Port 4464."_s);
+        u"Über 65535: Ohne RemoteServicePort nimmt der Server Port 4464."_s);
     row("service 65536", u"RemoteServiceName"_s, u"65536"_s, u"einen Port nach Zufall."_s);
 
     // Addresses: what the system's lookup cannot turn into one address.
@@ -298,14 +298,14 @@ void TestParamKinds::unusableValueReason_data()
         row(qPrintable(u"address "_s + QLatin1StringView(value)), u"RemoteBindAddress"_s, QString::fromUtf8(value),
             u""_s);
     row("address octet 999", u"RemoteBindAddress"_s, u"999.1.1.1"_s,
-        u"„999.1.1.1“ ist keine IP-Adresse: der Server startet nicht."_s);
+        u"„999.1.1.1“ ist keine IP-Adresse: Der Server startet nicht."_s);
     row("address octet 256", u"RemoteBindAddress"_s, u"127.0.0.256"_s, u"ist keine IP-Adresse"_s);
     row("address five numbers", u"RemoteBindAddress"_s, u"1.2.3.4.5"_s, u"ist keine IP-Adresse"_s);
     row("address list comma", u"RemoteBindAddress"_s, u"127.0.0.1, 127.0.0.2"_s,
-        u"„127.0.0.1, 127.0.0.2“ ist mehr als eine Adresse: der Server startet nicht."_s);
+        u"„127.0.0.1, 127.0.0.2“ ist mehr als eine Adresse: Der Server startet nicht."_s);
     row("address list blank", u"RemoteBindAddress"_s, u"127.0.0.1 127.0.0.2"_s, u"ist mehr als eine Adresse"_s);
     row("address colon port", u"RemoteBindAddress"_s, u"localhost:3059"_s,
-        u"„localhost:3059“ trennt den Port mit „:“ statt mit „/“ ab: der Server startet nicht."_s);
+        u"„localhost:3059“ trennt den Port mit „:“ statt mit „/“ ab: Der Server startet nicht."_s);
     row("address IPv4 colon port", u"RemoteBindAddress"_s, u"127.0.0.1:3050"_s, u"statt mit „/“ ab"_s);
 }
 
@@ -337,7 +337,7 @@ void TestParamKinds::ignoredParametersAreNotMarked()
     for (const QString &value : {u"viel"_s, u"on"_s, u"-5"_s, u"99999999999"_s, u"\"\""_s, u"a, b:1"_s})
         QCOMPARE(UnusableValueReason(name, value, FallbackText), QString());
     // The server's reader refuses such a line before it looks at the name.
-    QVERIFY(UnusableValueReason(name, u"\"/x\" y"_s, FallbackText).contains(u"der Server startet nicht."_s));
+    QVERIFY(UnusableValueReason(name, u"\"/x\" y"_s, FallbackText).contains(u"Der Server startet nicht."_s));
 }
 
 void TestParamKinds::reasonsAreTextsOfTheLanguageFile()
@@ -363,7 +363,7 @@ void TestParamKinds::reasonsAreTextsOfTheLanguageFile()
         return key == u"KindBelowMin"_s ? u"Below %s:"_s : fallback;
     };
     QCOMPARE(UnusableValueReason(u"DefaultDbCachePages"_s, u"10"_s, english),
-             u"Below 50: der Server nimmt 50 Seiten."_s);
+             u"Below 50: Der Server nimmt 50 Seiten."_s);
 }
 
 void TestParamKinds::valuesThatStopTheServer_data()
@@ -424,7 +424,7 @@ void TestParamKinds::unresolvedHostName()
     QVERIFY(!HostNameResolves(u"nosuchhost.invalid"_s));
     QVERIFY(HostNameResolves(u"localhost"_s));
     QCOMPARE(UnresolvedHostReason(u"nosuchhost.invalid", FallbackText),
-             u"„nosuchhost.invalid“ lässt sich nicht in eine Adresse auflösen: der Server startet nicht."_s);
+             u"„nosuchhost.invalid“ lässt sich nicht in eine Adresse auflösen: Der Server startet nicht."_s);
     QCOMPARE(ShippedText(u"KindUnresolved"_s), u"„%s“ lässt sich nicht in eine Adresse auflösen:"_s);
 }
 

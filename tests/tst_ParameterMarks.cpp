@@ -152,13 +152,13 @@ void TestParameterMarks::linesOutsideTheCatalogue_data()
     QTest::addColumn<QList<int>>("marked"); // the raw text's marked lines, from 1
 
     QTest::newRow("number read as 0") << "# c\nTempCacheLimit = viel\n"_ba
-                                      << u"Zeile 2: „viel“ ist keine ganze Zahl, also 0: der Server nimmt 0."_s
+                                      << u"Zeile 2: „viel“ ist keine ganze Zahl, also 0: Der Server nimmt 0."_s
                                       << QList<int>{2};
     QTest::newRow("name in other letter case")
         << "tempcachelimit = viel\n"_ba << u"Zeile 1: „viel“ ist keine ganze Zahl"_s << QList<int>{1};
     QTest::newRow("stray quote, unknown name")
         << "DefaultDbCachePages = 4096\nNoSuchName = a\"b\n"_ba
-        << u"Zeile 2: Die Zeile mit „a\"b“ kann der Server nicht lesen: der Server startet nicht."_s << QList<int>{2};
+        << u"Zeile 2: Die Zeile mit „a\"b“ kann der Server nicht lesen: Der Server startet nicht."_s << QList<int>{2};
     // The server takes the first line of a name; a later one still counts for the reader.
     QTest::newRow("second line of a name")
         << "TempCacheLimit = 64M\nTempCacheLimit = viel\n"_ba << u""_s << QList<int>{};
@@ -166,7 +166,7 @@ void TestParameterMarks::linesOutsideTheCatalogue_data()
         << "TempCacheLimit = 64M\nTempCacheLimit = \"1\" x\n"_ba << u"Zeile 2: Die Zeile"_s << QList<int>{2};
     QTest::newRow("a line that stops the server comes first")
         << "TempCacheLimit = viel\nLockMemSize = 60000\n"_ba
-        << u"Zeile 2: Unter 80000: der Server kann beim Start abstürzen. (1 weitere Zeilen)"_s << QList<int>{1, 2};
+        << u"Zeile 2: Unter 80000: Der Server kann beim Start abstürzen. (1 weitere Zeilen)"_s << QList<int>{1, 2};
     QTest::newRow("commented line") << "#TempCacheLimit = viel\n"_ba << u""_s << QList<int>{};
     QTest::newRow("good values") << "TempCacheLimit = 64M\nRemoteAccess = true\n"_ba << u""_s << QList<int>{};
 }
@@ -202,12 +202,12 @@ void TestParameterMarks::saveAsksBeforeTheServerWouldNotStart_data()
 
     QTest::newRow("stray quote")
         << "# c\nAuthServer = Srp\"x\n"_ba
-        << u"Zeile 2: Die Zeile mit „Srp\"x“ kann der Server nicht lesen: der Server startet nicht."_s;
+        << u"Zeile 2: Die Zeile mit „Srp\"x“ kann der Server nicht lesen: Der Server startet nicht."_s;
     QTest::newRow("unresolvable bind address")
         << "RemoteBindAddress = nosuchhost.invalid\n"_ba
-        << u"Zeile 1: „nosuchhost.invalid“ lässt sich nicht in eine Adresse auflösen: der Server startet nicht."_s;
+        << u"Zeile 1: „nosuchhost.invalid“ lässt sich nicht in eine Adresse auflösen: Der Server startet nicht."_s;
     QTest::newRow("lock table below the boundary")
-        << "LockMemSize = 60000\n"_ba << u"Zeile 1: Unter 80000: der Server kann beim Start abstürzen."_s;
+        << "LockMemSize = 60000\n"_ba << u"Zeile 1: Unter 80000: Der Server kann beim Start abstürzen."_s;
     // Read otherwise, but the server starts: marked, not asked about.
     QTest::newRow("read as 0") << "TempCacheLimit = viel\n"_ba << u""_s;
     QTest::newRow("clamped") << "TcpRemoteBufferSize = 100\n"_ba << u""_s;

@@ -42,33 +42,33 @@ constexpr TText Unresolved{"KindUnresolved", "„%s“ lässt sich nicht in eine
 constexpr TText IllegalLine{"KindIllegalLine", "Die Zeile mit „%s“ kann der Server nicht lesen:"};
 
 // Effects.
-constexpr TText TakesNumber{"KindTakesNumber", "der Server nimmt %s."};
-constexpr TText TakesPages{"KindTakesPages", "der Server nimmt %s Seiten."};
-constexpr TText TakesBytes{"KindTakesBytes", "der Server nimmt %s Bytes."};
-constexpr TText TakesSeconds{"KindTakesSeconds", "der Server nimmt %s Sekunden."};
-constexpr TText TakesSlots{"KindTakesSlots", "der Server nimmt %s Hash-Einträge."};
-constexpr TText TakesPort{"KindTakesPort", "der Server nimmt Port %s."};
+constexpr TText TakesNumber{"KindTakesNumber", "Der Server nimmt %s."};
+constexpr TText TakesPages{"KindTakesPages", "Der Server nimmt %s Seiten."};
+constexpr TText TakesBytes{"KindTakesBytes", "Der Server nimmt %s Bytes."};
+constexpr TText TakesSeconds{"KindTakesSeconds", "Der Server nimmt %s Sekunden."};
+constexpr TText TakesSlots{"KindTakesSlots", "Der Server nimmt %s Hash-Einträge."};
+constexpr TText TakesPort{"KindTakesPort", "Der Server nimmt Port %s."};
 constexpr TText ModeDefaultPages{
     "KindModeDefaultPages",
-    "der Server nimmt die Vorgabe der Betriebsart (2048 Seiten bei Super, 256 bei Classic und SuperClassic)."};
-constexpr TText NoStart{"KindNoStart", "der Server startet nicht."};
-constexpr TText CrashAtStart{"KindCrashAtStart", "der Server kann beim Start abstürzen."};
+    "Der Server nimmt die Vorgabe der Betriebsart (2048 Seiten bei Super, 256 bei Classic und SuperClassic)."};
+constexpr TText NoStart{"KindNoStart", "Der Server startet nicht."};
+constexpr TText CrashAtStart{"KindCrashAtStart", "Der Server kann beim Start abstürzen."};
 constexpr TText NoDatabase{"KindNoDatabase",
-                           "der Server bekommt so viel Speicher nicht und kann keine Datenbank öffnen."};
+                           "Der Server bekommt so viel Speicher nicht und kann keine Datenbank öffnen."};
 constexpr TText EventsFail{"KindEventsFail", "Ereignisse gehen dann nicht."};
-constexpr TText EventsCrash{"KindEventsCrash", "der Server kann beim ersten Ereignis abbrechen."};
-constexpr TText FlushEveryCommit{"KindFlushEveryCommit", "der Server schreibt nach jedem Commit auf die Platte."};
+constexpr TText EventsCrash{"KindEventsCrash", "Der Server kann beim ersten Ereignis abbrechen."};
+constexpr TText FlushEveryCommit{"KindFlushEveryCommit", "Der Server schreibt nach jedem Commit auf die Platte."};
 constexpr TText FlushEverySecond{"KindFlushEverySecond",
-                                 "der Server schreibt beim ersten Commit nach jeder Sekunde auf die Platte."};
-constexpr TText NoDummyPackets{"KindNoDummyPackets", "der Server schickt keine Leerpakete."};
-constexpr TText TakesServiceName{"KindTakesServiceName", "der Server nimmt RemoteServiceName."};
-constexpr TText RandomAuxPort{"KindRandomAuxPort", "der Server wählt jedes Mal einen freien Port."};
+                                 "Der Server schreibt beim ersten Commit nach jeder Sekunde auf die Platte."};
+constexpr TText NoDummyPackets{"KindNoDummyPackets", "Der Server schickt keine Leerpakete."};
+constexpr TText TakesServiceName{"KindTakesServiceName", "Der Server nimmt RemoteServiceName."};
+constexpr TText RandomAuxPort{"KindRandomAuxPort", "Der Server wählt jedes Mal einen freien Port."};
 constexpr TText ServiceRandomPort{"KindServiceRandomPort",
-                                  "ohne RemoteServicePort wählt der Server einen Port nach Zufall."};
-constexpr TText ServiceTakesPort{"KindServiceTakesPort", "ohne RemoteServicePort nimmt der Server Port %s."};
-constexpr TText SwitchOff{"KindSwitchOff", "der Server liest aus (0)."};
-constexpr TText SwitchOn{"KindSwitchOn", "der Server liest ein (1)."};
-constexpr TText ModeSuper{"KindModeSuper", "der Server arbeitet als Super."};
+                                  "Ohne RemoteServicePort wählt der Server einen Port nach Zufall."};
+constexpr TText ServiceTakesPort{"KindServiceTakesPort", "Ohne RemoteServicePort nimmt der Server Port %s."};
+constexpr TText SwitchOff{"KindSwitchOff", "Der Server liest aus (0)."};
+constexpr TText SwitchOn{"KindSwitchOn", "Der Server liest ein (1)."};
+constexpr TText ModeSuper{"KindModeSuper", "Der Server arbeitet als Super."};
 
 // The server compares parameter names with letter case ignored.
 bool SameName(QStringView name, const char *known)
