@@ -176,7 +176,8 @@ QStatusBar *TParvexDlg::CreateStatusBar()
     lblStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     lblUnsaved = Named(new QLabel(StatusBar), "lblUnsaved");
     lblUnsaved->setTextFormat(Qt::PlainText);
-    // Its text is short: one line, and whole in the tooltip should many files and acts not fit.
+    // At most half the bar; two files with all their acts wrap rather than being cut.
+    lblUnsaved->setWordWrap(true);
     lblUnsaved->setMaximumWidth(ClientSize.width() / 2);
     lblUnsaved->hide();
     StatusBar->addWidget(lblStatus, 1);
