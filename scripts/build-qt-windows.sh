@@ -49,6 +49,9 @@ options=(
   # The second platform plugin for Windows (Direct2D) compiles the whole Windows plugin again;
   # the program loads the plain one. No JPEG or GIF image is ever read.
   -DFEATURE_direct2d=OFF
+  # Without Direct2D, Qt 6.4's Gui leaves out the DirectWrite 3 font database that the Windows
+  # plugin would still link: the plugin then takes the GDI font database.
+  -DFEATURE_directwrite3=OFF
   -DFEATURE_jpeg=OFF
   -DFEATURE_gif=OFF
   # Widget classes and text formats that no window of the program shows or writes. (OpenGL
@@ -119,7 +122,7 @@ stage "configuring (2/4)"
 cmake -S "$source" -B "$work/build" -G Ninja -DCMAKE_INSTALL_PREFIX="$prefix" "${options[@]}" \
   >"$work/configure.log" 2>&1 || { tail -40 "$work/configure.log" >&2; exit 1; }
 
-stage "building, about half an hour on two cores (3/4)"
+stage "building: the longest step, about 930 compiles (3/4)"
 cmake --build "$work/build" -j "$(nproc)" >"$work/build.log" 2>&1 || { tail -40 "$work/build.log" >&2; exit 1; }
 stage "installing into $prefix (4/4)"
 cmake --install "$work/build" >"$work/install.log" 2>&1 || { tail -20 "$work/install.log" >&2; exit 1; }
