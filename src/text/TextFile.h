@@ -35,7 +35,8 @@ using TLineSource = std::function<void(const TLineSink &sink)>;
 // should the file not be valid UTF-8; UTF-16 ignoring an odd last byte
 // (a single byte throws EEncodingError); Ansi through the legacy code page, which never fails.
 // CR, LF and CR LF each end a line (LF CR ends two); U+0000 is a character like any other, kept
-// where it stands; text after the last break forms a last line only when it is not empty. Gives the version of the file as it was opened.
+// where it stands; text after the last break forms a last line only when it is not empty. Gives
+// the version of the file as it was opened.
 TFileVersion ReadTextLines(const QString &path, TTextEncoding &encoding, const TLineSink &sink);
 
 // Replaces the file's content with the lines `source` gives, so that it is never left half-written:
