@@ -33,15 +33,15 @@ build_folder() {
 # Wine processes end with their server, and then the X server, whatever happens.
 run_tests() {
   source "$root/tests/xserver.sh"
-  local log
-  log=$(mktemp)
+  # Global: the trap below runs after this function has returned.
+  xvfb_log=$(mktemp)
   finish() {
     WINEPREFIX="$root/build-mingw64/tests/wine-prefix" /usr/lib/wine/wineserver -k 2>/dev/null || true
     stop_xserver
-    rm -f "$log"
+    rm -f "$xvfb_log"
   }
   trap finish EXIT
-  start_xvfb "$log" || { cat "$log" >&2; echo "Xvfb did not start" >&2; return 1; }
+  start_xvfb "$xvfb_log" || { cat "$xvfb_log" >&2; echo "Xvfb did not start" >&2; return 1; }
   # A test's own timeout is set with it; this one is for any test that has none.
   ctest --preset win64 -j "$(nproc)" --timeout 120
 }

@@ -1294,11 +1294,16 @@ void TestSaveFaults::setIdBitsAfterSave()
 void TestSaveFaults::saveKeepsFileAttributes_data()
 {
     QTest::addColumn<int>("flags");
+#ifdef Q_OS_LINUX
     QTest::newRow("no access time (A)") << int(FS_NOATIME_FL);
     QTest::newRow("no dump (d)") << int(FS_NODUMP_FL);
     QTest::newRow("synchronous (S)") << int(FS_SYNC_FL);
     QTest::newRow("no access time and no dump (A, d)") << int(FS_NOATIME_FL | FS_NODUMP_FL);
     QTest::newRow("compressed (c)") << int(FS_COMPR_FL);
+#else
+    // Windows' own attributes are the Windows tests' (tst_WindowsFileKeeping).
+    QTest::newRow("Linux file attributes") << 0;
+#endif
 }
 
 // The file attributes chattr sets stay with the file a save replaces.

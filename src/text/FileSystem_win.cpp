@@ -4,7 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QSaveFile>
 
 #include <fcntl.h>
 #include <io.h>
@@ -169,21 +169,18 @@ TFileVersion WriteFileInPlace(const QString &path, QByteArrayView bytes, const s
 
 } // namespace
 
-// A new file takes the old one's place through ReplaceFileW, which hands it everything of the old
-// file that is not its content: its security descriptor (the rights an administrator set for the
-// service account alone), its attributes (hidden, system, compressed), its alternate data
-// streams and its creation time. A file of several names (hard links), which a new file would
-// split up, a file in a folder that lets no new file be made, and a file whose rights or streams
-// the system cannot hand on, are written in place, which keeps all of it. A file that does not
-// exist yet is simply named.
+// Windows has no owner or mode to hand on the way Unix has: the new file gets the permissions its
+// folder hands down, and the program runs as administrator (its manifest asks for that). Only a
+// file of several names (hard links), which a new file would split up, and a file in a folder that
+// lets no new file be made are written in place.
 struct TNewFile::TState {
     explicit TState(const QString &path)
         : Path(path),
-          File(path + QStringLiteral(".tessaro-XXXXXX"))
+          File(path)
     {}
 
     QString Path;
-    QTemporaryFile File;
+    QSaveFile File;
     bool InPlace = false;
     QByteArray Content;
 };
@@ -197,56 +194,6 @@ DWORD LinkCount(const QString &path)
                                    nullptr, OPEN_EXISTING, 0, nullptr));
     BY_HANDLE_FILE_INFORMATION info;
     return file.Valid() && GetFileInformationByHandle(file.Get(), &info) ? info.nNumberOfLinks : 1;
-}
-
-// A name beside `path` that no file has, for the old file while ReplaceFileW swaps the two.
-QString UnusedNameBeside(const QString &path)
-{
-    QTemporaryFile probe(path + QStringLiteral(".tessaro-XXXXXX"));
-    return probe.open() ? probe.fileName() : QString(); // the probe takes its file with it
-}
-
-enum class TReplaceResult { Replaced, Refused, OldFileMoved };
-
-struct TReplacement {
-    TReplaceResult Result = TReplaceResult::Refused;
-    DWORD Error = 0;
-    QString OldFile; // where the old file is, should it not be back under its name
-};
-
-// Puts the complete file `replacement` in place of `replaced` with ReplaceFileW. The old file
-// passes through a name of its own: without one, a failed rename would leave neither file under
-// the old name. Where ReplaceFileW moved the old file away and then failed, the old file is named
-// back.
-TReplacement ReplaceWith(const QString &replaced, const QString &replacement)
-{
-    TReplacement outcome;
-    outcome.OldFile = UnusedNameBeside(replaced);
-    if (outcome.OldFile.isEmpty()) {
-        outcome.Error = ERROR_CANNOT_MAKE;
-        return outcome;
-    }
-    const std::wstring oldFile = NativePath(outcome.OldFile);
-    if (ReplaceFileW(NativePath(replaced).c_str(), NativePath(replacement).c_str(), oldFile.c_str(), 0, nullptr,
-                     nullptr)) {
-        DeleteFileW(oldFile.c_str());
-        outcome.Result = TReplaceResult::Replaced;
-        return outcome;
-    }
-    outcome.Error = GetLastError();
-    // Any other failure leaves both files under their own names.
-    if (outcome.Error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2
-        && !MoveFileExW(oldFile.c_str(), NativePath(replaced).c_str(), MOVEFILE_WRITE_THROUGH))
-        outcome.Result = TReplaceResult::OldFileMoved;
-    return outcome;
-}
-
-// Reasons for which ReplaceFileW refuses a file that is fine to write in place: what it would have
-// to hand on (rights, streams) the system did not let it.
-bool RefusedForWhatItCarries(DWORD error)
-{
-    return error == ERROR_UNABLE_TO_REMOVE_REPLACED || error == ERROR_ACCESS_DENIED
-        || error == ERROR_PRIVILEGE_NOT_HELD;
 }
 
 } // namespace
@@ -266,7 +213,7 @@ TNewFile::TNewFile(const QString &path)
         throw EFCreateError(path, TrimErrorText(F->File.errorString()));
 }
 
-// The temporary file goes unless it took the file's name.
+// QSaveFile removes a file it did not commit.
 TNewFile::~TNewFile() = default;
 
 void TNewFile::Write(QByteArrayView bytes)
@@ -281,48 +228,18 @@ TFileVersion TNewFile::Commit(const std::optional<TFileVersion> &expected)
 {
     if (F->InPlace)
         return WriteFileInPlace(F->Path, F->Content, expected);
-    QTemporaryFile &file = F->File;
+    QSaveFile &file = F->File;
+    // QSaveFile::commit() ignores a failed flush or sync and would then put an empty or cut-off
+    // file in place of the old one.
     if (!file.flush() || _commit(file.handle()) != 0)
         throw EWriteError();
     if (expected && FileVersionOf(F->Path) != *expected)
         throw EFileChangedError(F->Path);
+    // Moving keeps the file's number and time of writing.
     const TFileVersion written = VersionOf(HANDLE(_get_osfhandle(file.handle())));
-    const QString replacement = file.fileName();
-    // ReplaceFileW opens the new file for itself alone.
-    file.close();
-
-    if (!QFileInfo::exists(F->Path)) {
-        // Moving keeps the file's number and time of writing.
-        if (!MoveFileExW(NativePath(replacement).c_str(), NativePath(F->Path).c_str(), MOVEFILE_WRITE_THROUGH))
-            throw EFCreateError(F->Path, SystemErrorText(int(GetLastError())));
-        file.setAutoRemove(false);
-        return written.Exists ? written : FileVersionOf(F->Path);
-    }
-
-    const TReplacement outcome = ReplaceWith(F->Path, replacement);
-    switch (outcome.Result) {
-    case TReplaceResult::Replaced:
-        file.setAutoRemove(false);
-        // The new file took the old one's identity along with its name.
-        return FileVersionOf(F->Path);
-    case TReplaceResult::OldFileMoved:
-        // Neither text is under the file's name now: both stay, and the message says where the old one is.
-        file.setAutoRemove(false);
-        throw EFCreateError(F->Path,
-                            SystemErrorText(int(outcome.Error)) + QLatin1Char(' ')
-                                + QStringLiteral("Die bisherige Datei liegt jetzt unter %1.")
-                                      .arg(QDir::toNativeSeparators(outcome.OldFile)));
-    case TReplaceResult::Refused:
-        break;
-    }
-    if (!RefusedForWhatItCarries(outcome.Error))
-        throw EFCreateError(F->Path, SystemErrorText(int(outcome.Error)));
-    // What the old file carries cannot be handed on: the old file itself takes the new text.
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.commit())
         throw EFCreateError(F->Path, TrimErrorText(file.errorString()));
-    const QByteArray content = file.readAll();
-    file.close();
-    return WriteFileInPlace(F->Path, content, expected);
+    return written.Exists ? written : FileVersionOf(F->Path);
 }
 
 // Not checked: symbolic links among the server's files are not expected on Windows.

@@ -41,7 +41,11 @@ case "$(basename "$program")" in
     trap 'rm -f "$log"' EXIT
     limit=${TESSARO_TEST_TIMEOUT:-60}
     status=0
-    timeout --kill-after=5 "$limit" env LC_ALL="$wine_locale" "$wine" "$program" "$@" -o "$log,txt" || status=$?
+    # Its console is of no use, and must not be handed on: the first Wine program of a prefix
+    # starts the wineserver, which outlives it with the program's output open, and CTest would
+    # wait for the server to end, so that a finished test looked hung until the last one ended.
+    timeout --kill-after=5 "$limit" env LC_ALL="$wine_locale" "$wine" "$program" "$@" -o "$log,txt" \
+      </dev/null >/dev/null 2>&1 || status=$?
     cat "$log"
     case "$status" in
       124 | 137) echo "$(basename "$program") did not end within $limit seconds: it hung after the last line above." ;;
