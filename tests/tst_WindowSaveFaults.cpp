@@ -344,6 +344,21 @@ void TestWindowSaveFaults::changeWhileAskingIsKept()
     QCOMPARE(fixture.ReadServerFile(u"firebird.conf"_s), "RemoteServicePort=3052\r\n"_ba);
 }
 
+#ifdef Q_OS_LINUX
+// Clicks Save while another program appends a line to `config` in the last moment before the
+// new file takes its name.
+static void SaveWhileAnotherProgramAppends(TWindowFixture &fixture, const QString &config)
+{
+    TSystemCallFaults watched;
+    watched.BeforeNaming([&config] {
+        QFile other(config);
+        QVERIFY(other.open(QIODevice::Append));
+        QCOMPARE(other.write("IpcName = other\n"), 16);
+    });
+    ClickSave(fixture);
+}
+#endif
+
 // A save that wrote the file and has something to tell besides (here: another program wrote the
 // file in the last moment, and its text was kept beside it) leaves the document saved, and tells
 // it in the error box and on the status line.
@@ -356,15 +371,7 @@ void TestWindowSaveFaults::savedWithNoticeCountsAsSaved()
     TParvexDlg &window = fixture.Open(fixture.ServerFolder());
     const QString config = QDir(fixture.ServerFolder()).filePath(u"firebird.conf"_s);
     TypeConfigText(fixture, u"RemoteServicePort = 3052"_s);
-    {
-        TSystemCallFaults watched;
-        watched.BeforeNaming([&config] {
-            QFile other(config);
-            QVERIFY(other.open(QIODevice::Append));
-            QCOMPARE(other.write("IpcName = other\n"), 16);
-        });
-        ClickSave(fixture);
-    }
+    SaveWhileAnotherProgramAppends(fixture, config);
 
     QCOMPARE(fixture.ReadServerFile(u"firebird.conf"_s), "RemoteServicePort=3052\r\n"_ba);
     QCOMPARE(fixture.ReadServerFile(u"firebird.conf.tessaro-other"_s), ConfigFile + "IpcName = other\n");
@@ -403,15 +410,7 @@ void TestWindowSaveFaults::noticeToldWithLaterFailure()
     QVERIFY(QFile::remove(aliases));
     QVERIFY(QDir().mkdir(aliases));
     fixture.Dialogs.MessageAnswers = {mrYes};
-    {
-        TSystemCallFaults watched;
-        watched.BeforeNaming([&config] {
-            QFile other(config);
-            QVERIFY(other.open(QIODevice::Append));
-            QCOMPARE(other.write("IpcName = other\n"), 16);
-        });
-        ClickSave(fixture);
-    }
+    SaveWhileAnotherProgramAppends(fixture, config);
 
     QCOMPARE(fixture.ReadServerFile(u"firebird.conf"_s), "RemoteServicePort=3052\r\n"_ba);
     QVERIFY(QFileInfo(aliases).isDir());
