@@ -50,12 +50,13 @@ QByteArray TWindowFixture::ReadSettings() const
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-TParvexDlg &TWindowFixture::Open(std::optional<QString> serverFolder)
+TParvexDlg &TWindowFixture::Open(std::optional<QString> serverFolder, TServerSource source)
 {
-    auto lookup = [serverFolder](QString &folder) {
+    auto lookup = [serverFolder, source](QString &folder, TServerSource &foundIn) {
         if (!serverFolder)
             return false;
         folder = *serverFolder;
+        foundIn = source;
         return true;
     };
     FWindow = std::make_unique<TParvexDlg>(Dialogs, QDir(FProgram.path()).filePath(u"Tessaro.ini"_s), lookup);

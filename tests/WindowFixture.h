@@ -25,8 +25,9 @@ public:
     // Writes the settings file beside the "program".
     void WriteSettings(const QByteArray &bytes);
 
-    // Opens the window; `serverFolder` is what the server lookup finds (nullopt: nothing).
-    TParvexDlg &Open(std::optional<QString> serverFolder);
+    // Opens the window; `serverFolder` is what the server lookup finds (nullopt: nothing), in the
+    // record `source`.
+    TParvexDlg &Open(std::optional<QString> serverFolder, TServerSource source = TServerSource::StandardFolder);
     TParvexDlg &Window() { return *FWindow; }
     // Closes and releases the window, as at the end of the program.
     void EndProgram();

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QStyle>
 #include <QTabBar>
@@ -60,11 +61,11 @@ const QByteArray AliasFile = "# Aliases\n"
                              "}\n";
 
 // Opens the window on a server folder holding both fixture files.
-TParvexDlg &OpenWithServerFiles(TWindowFixture &fixture)
+TParvexDlg &OpenWithServerFiles(TWindowFixture &fixture, TServerSource source = TServerSource::StandardFolder)
 {
     fixture.WriteServerFile(u"firebird.conf"_s, ConfigFile);
     fixture.WriteServerFile(u"databases.conf"_s, AliasFile);
-    return fixture.Open(fixture.ServerFolder());
+    return fixture.Open(fixture.ServerFolder(), source);
 }
 
 #ifdef Q_OS_UNIX
@@ -99,6 +100,7 @@ private:
 } // namespace
 
 Q_DECLARE_METATYPE(TSpecialFile)
+Q_DECLARE_METATYPE(TServerSource)
 
 class TestParvexDlg : public QObject {
     Q_OBJECT
@@ -106,6 +108,8 @@ class TestParvexDlg : public QObject {
 private slots:
     void startsWithoutServer();
     void startsWithServerFolder();
+    void statusNamesWhereTheServerWasFound_data();
+    void statusNamesWhereTheServerWasFound();
     void missingAliasFileDisablesUpdateOnly();
     void undecodableConfigShowsErrorAndOpens();
     void unreadableConfigShowsErrorAndKeepsLoad();
@@ -195,6 +199,37 @@ void TestParvexDlg::startsWithServerFolder()
     QCOMPARE(fixture.Control<QTabWidget>("pcAlias")->tabText(TParvexDlg::FileTab),
              u" Datei : "_s + QDir::toNativeSeparators(fixture.ServerFolder() + u"/databases.conf"_s));
     QVERIFY(fixture.Control<QToolButton>("EditBtn")->isEnabled());
+}
+
+void TestParvexDlg::statusNamesWhereTheServerWasFound_data()
+{
+    QTest::addColumn<TServerSource>("source");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("64-bit view") << TServerSource::Registry64 << u"Server aus der Registrierung (64-Bit-Ansicht): "_s;
+    QTest::newRow("32-bit view") << TServerSource::Registry32 << u"Server aus der Registrierung (32-Bit-Ansicht): "_s;
+    QTest::newRow("variable") << TServerSource::Variable << u"Server aus der Umgebungsvariablen FIREBIRD: "_s;
+    QTest::newRow("standard folder") << TServerSource::StandardFolder << u"Server im Standardordner: "_s;
+}
+
+// A machine may hold a 64-bit and a 32-bit server: the status line says which record was taken,
+// and keeps saying it after a save.
+void TestParvexDlg::statusNamesWhereTheServerWasFound()
+{
+    QFETCH(TServerSource, source);
+    QFETCH(QString, named);
+    TWindowFixture fixture;
+    fixture.WriteSettings(Settings);
+    OpenWithServerFiles(fixture, source);
+    auto *status = fixture.Control<QLabel>("lblStatus");
+    const QString expected = named + QDir::toNativeSeparators(fixture.ServerFolder());
+    QVERIFY2(status->text().startsWith(expected), qPrintable(status->text()));
+
+    fixture.Dialogs.FolderAnswers = {u"/srv/db"_s};
+    fixture.Dialogs.MessageAnswers = {mrAll};
+    fixture.Control<QToolButton>("EditBtn")->click();
+    fixture.Control<QToolButton>("SaveBtn")->click();
+    QVERIFY2(status->text().startsWith(expected), qPrintable(status->text()));
+    QVERIFY2(status->text().contains(u"databases.conf gespeichert"_s), qPrintable(status->text()));
 }
 
 void TestParvexDlg::missingAliasFileDisablesUpdateOnly()

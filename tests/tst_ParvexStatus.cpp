@@ -141,10 +141,17 @@ void TestParvexStatus::statusAfterSteps()
     window.Fixture.Restart = restart;
     for (const QString &step : steps)
         window.Run(step);
+    // The line begins with where the server was found, until another folder is loaded.
+    QStringList parts;
+    if (!steps.contains(u"load"_s))
+        parts << u"Server im Standardordner: "_s + QDir::toNativeSeparators(window.Fixture.ServerFolder());
+    if (!status.isEmpty())
+        parts << status;
+    const QString shown = parts.join(Separator);
     QCOMPARE(window.Unsaved(), unsaved);
-    QCOMPARE(window.Status(), status);
+    QCOMPARE(window.Status(), shown);
     // Neither is cut without a way to read it whole.
-    QCOMPARE(window.Fixture.Control<QLabel>("lblStatus")->toolTip(), status);
+    QCOMPARE(window.Fixture.Control<QLabel>("lblStatus")->toolTip(), shown);
     QCOMPARE(window.Fixture.Control<QLabel>("lblUnsaved")->toolTip(), unsaved);
     QCOMPARE(window.Fixture.Window().isWindowModified(), !unsaved.isEmpty());
     // The window asks about the server that reads the very file it saved.

@@ -194,8 +194,10 @@ void TestServerDiscovery::findDefaultInstanceReadsTheVariable()
     qputenv("FIREBIRD", server.toLocal8Bit());
 
     QString folder;
-    QVERIFY(FindDefaultInstance(folder));
+    TServerSource source = TServerSource::StandardFolder;
+    QVERIFY(FindDefaultInstance(folder, source));
     QCOMPARE(folder, server);
+    QCOMPARE(source, TServerSource::Variable);
 }
 
 void TestServerDiscovery::registryErrorNamesTheValue()

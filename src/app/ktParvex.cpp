@@ -117,13 +117,15 @@ void TParvexDlg::FormCreate()
     Guarded([this] { SetLang(Language); });
     Guarded([this] {
         QString folder;
-        if (!FFindServer(folder)) {
+        TServerSource source = TServerSource::StandardFolder;
+        if (!FFindServer(folder, source)) {
             FDialogs.ShowMessageBox(Text(QStringLiteral("FirebirdNotFound"), QString()), TMsgKind::Information,
                                     TMsgButton::OK);
             return;
         }
         if (folder.isEmpty())
             return; // recorded without a folder: the user still needs Load
+        FServerFoundNote = ServerFoundNote(source, folder);
         SetFirebirdFolder(folder);
         LoadBtn->hide();
     });
@@ -394,6 +396,7 @@ void TParvexDlg::LoadBtnClick()
     for (TDocumentPage *page : {&FConfigPage, &FAliasPage})
         page->Binding->DropTypedText();
     FSaveNotice.clear();
+    FServerFoundNote.clear();
     // The page in front stays the one its buttons, keys and questions act on, as after start-up,
     // and its buttons follow its new document, a failed Load included.
     const auto samePage = qScopeGuard([this] { SetCurPage(pcMain->currentIndex()); });

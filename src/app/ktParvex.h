@@ -4,6 +4,7 @@
 #include "app/stddialogs/StdDialogs.h"
 #include "app/windowstate/WindowStateStore.h"
 #include "config/DocumentChanges.h"
+#include "config/ServerDiscovery.h"
 #include "config/ServerProcess.h"
 #include "config/ktFBFunc.h"
 #include "text/LineDocument.h"
@@ -34,8 +35,9 @@ class TParvexDlg : public QWidget {
     Q_OBJECT
 
 public:
-    // Looks up the server folder; false when none is recorded (see FindDefaultInstance).
-    using TServerLookup = std::function<bool(QString &folder)>;
+    // Looks up the server folder and where it is recorded; false when none is (see
+    // FindDefaultInstance).
+    using TServerLookup = std::function<bool(QString &folder, TServerSource &source)>;
     // Tells whether a server that reads the saved firebird.conf runs, and how it is restarted (see
     // FindServerRestart).
     using TRestartLookup = std::function<TServerRestart(const QString &configFile)>;
@@ -128,6 +130,7 @@ private:
     QString StatusText() const;
     QString UnsavedText() const;
     QString SavedNote(const TDocumentPage &page) const;
+    QString ServerFoundNote(TServerSource source, const QString &folder) const;
 
     void pcMainChange(int index);
     void pcConfigChange(int index);
@@ -200,6 +203,8 @@ private:
     TServerRestart FRestart;
     // What the last Save has to tell besides having saved: the status line keeps it in view.
     QString FSaveNotice;
+    // Which record named the server folder, until another folder is loaded.
+    QString FServerFoundNote;
     // The lines of firebird.conf the server will not read as written, as of FCheckedRevision.
     QList<TServerLine> FServerLines;
     std::optional<quint64> FCheckedRevision;

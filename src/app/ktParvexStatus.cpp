@@ -73,6 +73,8 @@ QString TParvexDlg::UnsavedText() const
 QString TParvexDlg::StatusText() const
 {
     QStringList parts;
+    if (!FServerFoundNote.isEmpty())
+        parts << FServerFoundNote;
     if (!FSaveNotice.isEmpty())
         parts << FSaveNotice;
     for (const TDocumentPage *page : {&FConfigPage, &FAliasPage}) {
@@ -112,4 +114,24 @@ QString TParvexDlg::SavedNote(const TDocumentPage &page) const
             + Text(QStringLiteral("StatusServerRunning"),
                    QStringLiteral("Der Server läuft: Starten Sie ihn neu, damit er sie liest."));
     return note;
+}
+
+QString TParvexDlg::ServerFoundNote(TServerSource source, const QString &folder) const
+{
+    struct TSourceText {
+        TServerSource Source;
+        const char *Key;
+        const char *Fallback;
+    };
+    static constexpr TSourceText SourceTexts[] = {
+        {TServerSource::Registry64, "StatusServerRegistry64", "Server aus der Registrierung (64-Bit-Ansicht): %s"},
+        {TServerSource::Registry32, "StatusServerRegistry32", "Server aus der Registrierung (32-Bit-Ansicht): %s"},
+        {TServerSource::Variable, "StatusServerVariable", "Server aus der Umgebungsvariablen FIREBIRD: %s"},
+        {TServerSource::StandardFolder, "StatusServerStandardFolder", "Server im Standardordner: %s"},
+    };
+    for (const TSourceText &text : SourceTexts)
+        if (text.Source == source)
+            return FormatWithOneString(Text(QLatin1String(text.Key), QString::fromUtf8(text.Fallback)),
+                                       MessagePath(folder));
+    return {};
 }

@@ -58,7 +58,11 @@ bool FindDefaultInstanceIn(const TServerProbe &probe, QString &folder)
     return false;
 }
 
-bool FindDefaultInstance(QString &folder)
+bool FindDefaultInstance(QString &folder, TServerSource &source)
 {
-    return FindDefaultInstanceIn(SystemServerProbe(), folder);
+    const TServerProbe probe = SystemServerProbe();
+    if (!FindDefaultInstanceIn(probe, folder))
+        return false;
+    source = probe.FirebirdVariable ? TServerSource::Variable : TServerSource::StandardFolder;
+    return true;
 }

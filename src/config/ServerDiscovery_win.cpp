@@ -3,7 +3,7 @@
 
 #include <string>
 
-bool FindDefaultInstance(QString &folder)
+bool FindDefaultInstance(QString &folder, TServerSource &source)
 {
     std::wstring value;
     TRegistryView view = TRegistryView::None;
@@ -16,5 +16,6 @@ bool FindDefaultInstance(QString &folder)
         break;
     }
     folder = QString::fromStdWString(value);
+    source = view == TRegistryView::Bits64 ? TServerSource::Registry64 : TServerSource::Registry32;
     return true;
 }
