@@ -127,8 +127,9 @@ QString CopySettings(const QTemporaryDir &folder, const QString &sourceFolder)
 // The main window on the server folder `server`, not yet shown.
 std::unique_ptr<TParvexDlg> MakeWindow(TStdDialogs &dialogs, const QString &settings, const QString &server)
 {
-    return std::make_unique<TParvexDlg>(dialogs, settings, [server](QString &found) {
+    return std::make_unique<TParvexDlg>(dialogs, settings, [server](QString &found, TServerSource &source) {
         found = server;
+        source = TServerSource::StandardFolder;
         return true;
     });
 }

@@ -62,9 +62,11 @@ void CheckFileWritable(const QString &path);
 // keeps all of it: the same file, with its owner, group, mode, extended attributes, access control
 // lists and further names. Its new size is reserved before the first old byte is overwritten, so
 // a full disk is found while the old content is still whole. Extended attributes that only an
-// administrator may see count where the program runs as one. On Windows the new file gets the
-// permissions its folder hands down, and only a file of several names or in a folder that lets no
-// new file be made is written in place.
+// administrator may see count where the program runs as one. On Windows the new file gets the old
+// one's rights and attributes (hidden, system), read back before it is used, and takes the old
+// one's place through the system's own replacement, which also hands on alternate data streams; a
+// file of several names, one in a folder that lets no new file be made, and one whose rights or
+// attributes cannot be set on a new file are written in place. A read-only file is refused.
 //
 // In place, a complete copy of the old text is made durable first, "<name>.tessaro-old" beside
 // the file (KeptCopyBeside); where the folder lets no file be made there, or none be removed
