@@ -6,7 +6,8 @@
 #        for the end-to-end test, Windows cross compilers, Wine and NSIS for the registry test, the
 #        Windows program and its installer, ACL and attribute tools for the save tests, Debian's
 #        Firebird 3.0 server, its SQL client and strace for the real-server test (which starts a private
-#        copy of the server by hand: the system's service is never started).
+#        copy of the server by hand: the system's service is never started), and ccache, which keeps
+#        the test command's compiled files from one run to the next.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -14,7 +15,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 packages=(cmake ninja-build g++ qt6-base-dev clang-14 libclang-rt-14-dev clang-format-14)
 case "${1:-}" in
   gui) packages+=(xvfb xauth fonts-dejavu-core qt6-translations-l10n) ;;
-  test) packages+=(xvfb xauth fonts-dejavu-core qt6-translations-l10n openbox xdotool x11-utils imagemagick
+  test) packages+=(xvfb xauth fonts-dejavu-core qt6-translations-l10n openbox xdotool x11-utils imagemagick ccache
                    g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64 nsis locales firebird3.0-server firebird3.0-utils strace acl attr) ;;
 esac
 missing=()

@@ -114,6 +114,17 @@ await_qt() {
   return "$status"
 }
 
+# Every build of the program compiles through ccache, whose cache lives beside the Qt for Windows
+# and outlives the clone: a later run, in whatever folder, compiles only what changed. The base
+# folder makes the compilers' paths relative, and the build folder does not count, so that
+# clones at different paths share it; the header precompiled for the tests is taken as it is.
+# Set only now, so that the Qt builds above do not fill it.
+export CCACHE_DIR=${TESSARO_COMPILER_CACHE:-/var/cache/tessaro/ccache}
+export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=true CCACHE_MAXSIZE=5G
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+export CMAKE_CXX_COMPILER_LAUNCHER=ccache
+ccache --zero-stats >/dev/null
+
 build_stage "house style (clang-format)" house_style
 build_stage "Linux build" linux_build && stage "Linux tests" linux_tests
 build_stage "sanitizer build" asan_build && stage "sanitizer tests" asan_tests
@@ -132,6 +143,8 @@ if [ -z "$windows_skipped" ]; then
 fi
 
 echo
+ccache --print-stats | awk -F'\t' '$1 ~ /^(direct|preprocessed)_cache_hit$/ { hits += $2 }
+  $1 == "cache_miss" { misses = $2 } END { printf "Compiler cache: %d of %d compiles taken from it\n", hits, hits + misses }'
 printf '%-36s %8s  %s\n' Stage Time Result
 for row in "${rows[@]}"; do
   IFS='|' read -r name seconds result <<<"$row"
