@@ -81,6 +81,34 @@ void TSettingsFile::ReadSections(QStringList &list) const
         list.append(section.Name);
 }
 
+void TSettingsFile::ReadSection(const QString &section, QStringList &keys) const
+{
+    keys.clear();
+    const TSection *found = FindSection(section);
+    if (!found)
+        return;
+    for (const QString &line : found->Lines)
+        if (const qsizetype separator = line.indexOf(u'='); separator >= 0)
+            keys.append(line.first(separator));
+}
+
+bool TSettingsFile::AddMissingKeys(const TSettingsFile &source)
+{
+    bool added = false;
+    QStringList sections, keys;
+    source.ReadSections(sections);
+    for (const QString &section : sections) {
+        source.ReadSection(section, keys);
+        for (const QString &key : keys) {
+            if (ValueExists(section, key))
+                continue;
+            WriteString(section, key, source.ReadString(section, key, QString()));
+            added = true;
+        }
+    }
+    return added;
+}
+
 void TSettingsFile::EraseSection(const QString &section)
 {
     if (const TSection *found = FindSection(section)) {

@@ -18,6 +18,11 @@ public:
     QString ReadString(const QString &section, const QString &key, const QString &defaultValue) const;
     void WriteString(const QString &section, const QString &key, const QString &value);
     void ReadSections(QStringList &list) const;
+    // The keys of `section` in file order; none when there is no such section.
+    void ReadSection(const QString &section, QStringList &keys) const;
+    // Adds every key of `source` that this file lacks, section by section, with its value from
+    // `source`; keys this file has keep their values. True when any was added.
+    bool AddMissingKeys(const TSettingsFile &source);
     void EraseSection(const QString &section);
     void DeleteKey(const QString &section, const QString &key);
     bool SectionExists(const QString &section) const;

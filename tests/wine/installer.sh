@@ -82,8 +82,45 @@ wait "$tessaro" 2>/dev/null || true
 tessaro=
 "$wineserver" -w
 
-run_wine "C:\\Program Files\\Tessaro\\Uninstall.exe" /S
-"$wineserver" -w
+uninstall() {
+    run_wine "C:\\Program Files\\Tessaro\\Uninstall.exe" /S
+    "$wineserver" -w
+}
+uninstall
 prefix_files >"$work/after.txt"
 diff -u "$work/before.txt" "$work/after.txt" >&2 || fail "the uninstall left what the lines above name"
 echo "ok: uninstalled, nothing left"
+
+# An update keeps the user's Tessaro.ini: a text the user changed and a section of the user's own
+# stay, and a key the file lacks (as one of an earlier version lacks the new texts) is added at
+# the program's next start from the new texts the update put beside it.
+run_wine "$installer" /S
+"$wineserver" -w
+ini="$folder/Tessaro.ini"
+perl -pi -e 's/^LoadBtn=[^\r\n]*/LoadBtn=Mein Ordner/; $_ = "" if /^StatusServerVariable=/' "$ini"
+printf '[Eigenes]\r\nZeile=von Hand\r\n' >>"$ini"
+run_wine "$installer" /S
+"$wineserver" -w
+[ -f "$folder/Tessaro.ini.new" ] || fail "the update put no new texts beside Tessaro.ini"
+grep -q '^LoadBtn=Mein Ordner' "$ini" || fail "the update replaced a text the user changed"
+(cd "$work" && exec env LC_ALL="$wine_locale" "$wine" "C:\\Program Files\\Tessaro\\Tessaro.exe" >>"$work/program.log" 2>&1) &
+tessaro=$!
+await_focus 'Informationen' >/dev/null
+kill "$tessaro"
+wait "$tessaro" 2>/dev/null || true
+tessaro=
+"$wineserver" -w
+[ ! -e "$folder/Tessaro.ini.new" ] || fail "the program left the new texts beside Tessaro.ini"
+for line in 'LoadBtn=Mein Ordner' 'Zeile=von Hand' 'StatusServerVariable=Server aus der Umgebungsvariablen FIREBIRD: %s'; do
+    grep -qF "$line" "$ini" || fail "after the update Tessaro.ini lacks \"$line\""
+done
+echo "ok: the update kept the user's Tessaro.ini and the program added the new texts"
+
+# Uninstalled, the changed Tessaro.ini stays, and nothing else.
+uninstall
+prefix_files >"$work/after-update.txt"
+diff "$work/before.txt" "$work/after-update.txt" | grep '^[<>]' | sort >"$work/left.txt" || true
+printf '%s\n' '> ./Program Files/Tessaro' '> ./Program Files/Tessaro/Tessaro.ini' | diff -u - "$work/left.txt" >&2 \
+    || fail "the uninstall after the update did not leave the changed Tessaro.ini alone"
+grep -qF 'Zeile=von Hand' "$ini" || fail "the uninstall changed the user's Tessaro.ini"
+echo "ok: uninstalled, the changed Tessaro.ini kept"
