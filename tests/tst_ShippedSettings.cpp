@@ -38,8 +38,8 @@ class TestShippedSettings : public QObject {
 private slots:
     void updateAddsNewKeysAndKeepsTheUsers();
     void nothingNewLeavesTheFileAsItWas();
-    void firstInstallTakesTheShippedFile();
-    void withoutShippedFileNothingHappens();
+    void aloneEitherFileEndsAsTheSettings_data();
+    void aloneEitherFileEndsAsTheSettings();
     void unreadableShippedFileStaysForTheNextStart();
 };
 
@@ -79,27 +79,26 @@ void TestShippedSettings::nothingNewLeavesTheFileAsItWas()
     QVERIFY(!QFileInfo::exists(ShippedSettingsPath(settings)));
 }
 
-void TestShippedSettings::firstInstallTakesTheShippedFile()
+void TestShippedSettings::aloneEitherFileEndsAsTheSettings_data()
 {
-    QTemporaryDir folder;
-    const QString settings = folder.filePath(u"Tessaro.ini"_s);
-    WriteFixture(ShippedSettingsPath(settings), ShippedFile);
-
-    TakeOverShippedSettings(settings);
-
-    QCOMPARE(FileBytes(settings), ShippedFile);
-    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList(u"Tessaro.ini"_s));
+    QTest::addColumn<QString>("present");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("first install: the shipped file") << u"Tessaro.ini.new"_s << ShippedFile;
+    QTest::newRow("no update: the user's file") << u"Tessaro.ini"_s << UserFile;
 }
 
-void TestShippedSettings::withoutShippedFileNothingHappens()
+// With only one of the two files there, it ends as Tessaro.ini, byte for byte, and alone.
+void TestShippedSettings::aloneEitherFileEndsAsTheSettings()
 {
+    QFETCH(QString, present);
+    QFETCH(QByteArray, bytes);
     QTemporaryDir folder;
     const QString settings = folder.filePath(u"Tessaro.ini"_s);
-    WriteFixture(settings, UserFile);
+    WriteFixture(folder.filePath(present), bytes);
 
     TakeOverShippedSettings(settings);
 
-    QCOMPARE(FileBytes(settings), UserFile);
+    QCOMPARE(FileBytes(settings), bytes);
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList(u"Tessaro.ini"_s));
 }
 
